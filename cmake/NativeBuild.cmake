@@ -1,0 +1,23 @@
+# Native (Linux) build of the platform-free code and its unit tests.
+option(LAUNCHER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+set(LAUNCHER_WARNINGS -Wall -Wextra)
+if(LAUNCHER_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_library(packager_core STATIC ${PACKAGER_PORTABLE_SOURCES})
+target_include_directories(packager_core PUBLIC ${PACKAGER_DIR})
+target_compile_options(packager_core PRIVATE ${LAUNCHER_WARNINGS})
+
+find_package(GTest REQUIRED)
+file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+add_executable(unit_tests ${UNIT_TEST_SOURCES})
+target_link_libraries(unit_tests PRIVATE packager_core GTest::gtest_main)
+target_compile_options(unit_tests PRIVATE ${LAUNCHER_WARNINGS})
+target_compile_definitions(unit_tests PRIVATE
+  PACKAGER_SOURCE_DIR="${PACKAGER_DIR}" PROJECT_SOURCE_DIR_TEXT="${CMAKE_SOURCE_DIR}")
+add_test(NAME unit_tests COMMAND unit_tests)
+
+include(cmake/Fuzz.cmake OPTIONAL)

@@ -1,0 +1,27 @@
+# Cross build with mingw-w64: the launcher, the stand-ins and the tests that run under Wine.
+set(LAUNCHER_WARNINGS -Wall -Wextra)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+# Static runtime: nothing but system DLLs beside the executable.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+add_library(packager_lib STATIC ${PACKAGER_PORTABLE_SOURCES} ${PACKAGER_WIN32_SOURCES})
+target_include_directories(packager_lib PUBLIC ${PACKAGER_DIR})
+target_compile_options(packager_lib PRIVATE ${LAUNCHER_WARNINGS})
+target_link_libraries(packager_lib PUBLIC comctl32 advapi32 user32 kernel32)
+
+# Stand-in payload and the resource script (payload, strings, icon, version, manifest).
+include(cmake/Standins.cmake)
+include(cmake/Resources.cmake)
+
+add_executable(launcher WIN32 ${PACKAGER_DIR}/main_win32.cpp ${LAUNCHER_RESOURCE_SOURCES})
+target_link_options(launcher PRIVATE -municode)
+target_compile_options(launcher PRIVATE ${LAUNCHER_WARNINGS})
+target_link_libraries(launcher PRIVATE packager_lib)
+set_target_properties(launcher PROPERTIES
+  OUTPUT_NAME PQVirtualPortDriverSetup
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installer/Packager)
+if(LAUNCHER_RESOURCE_DEPENDS)
+  add_dependencies(launcher ${LAUNCHER_RESOURCE_DEPENDS})
+endif()
+
+include(cmake/WineTests.cmake)

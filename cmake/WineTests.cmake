@@ -1,0 +1,34 @@
+# Tests that run under 64-bit Wine: only the x86-64 build can run there. The 32-bit product
+# is checked by inspecting the file.
+function(to_wine_path out path)
+  string(REPLACE "/" "\\" windows "${path}")
+  set(${out} "Z:${windows}" PARENT_SCOPE)
+endfunction()
+
+if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+  file(GLOB WINE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
+  add_executable(wine_tests ${WINE_TEST_SOURCES} ${WINE_TEST_RESOURCE_SOURCES})
+  target_include_directories(wine_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine)
+  target_link_libraries(wine_tests PRIVATE packager_lib gtest gtest_main)
+  target_link_options(wine_tests PRIVATE -municode)
+  target_compile_options(wine_tests PRIVATE ${LAUNCHER_WARNINGS} -Wno-missing-field-initializers)
+  add_dependencies(wine_tests launcher)
+
+  to_wine_path(WINE_LAUNCHER_EXE ${CMAKE_BINARY_DIR}/installer/Packager/PQVirtualPortDriverSetup.exe)
+  to_wine_path(WINE_PAYLOAD_DIR ${LAUNCHER_PAYLOAD_DIR})
+  to_wine_path(WINE_SCRATCH_DIR ${CMAKE_BINARY_DIR}/wine-scratch)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/wine-scratch)
+  set(WINE_TEST_ENVIRONMENT
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
+    "LAUNCHER_EXE=${WINE_LAUNCHER_EXE}"
+    "LAUNCHER_PAYLOAD_DIR=${WINE_PAYLOAD_DIR}"
+    "LAUNCHER_SCRATCH_DIR=${WINE_SCRATCH_DIR}")
+  add_test(NAME wine_tests COMMAND wine_tests)
+  set_tests_properties(wine_tests PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 900)
+endif()
+
+include(cmake/ProductInspection.cmake OPTIONAL)

@@ -1,0 +1,30 @@
+#include "payload_table.h"
+
+const PayloadFolder PayloadFolderTree[kPayloadFolderCount] = {
+#define PAYLOAD_FOLDER(number, path) {number, path},
+#include "payload_folders.def"
+#undef PAYLOAD_FOLDER
+};
+
+const PayloadEntry InstallPayload[kInstallPayloadCount] = {
+#define INSTALL_FILE(row, resourceId, folder, stringId, name) {row, resourceId, folder, stringId, name},
+#define CLEANUP_FILE(resourceId, stringId, name)
+#include "payload_files.def"
+#undef INSTALL_FILE
+#undef CLEANUP_FILE
+};
+
+const PayloadEntry CleanupPayload[kCleanupPayloadCount] = {
+#define INSTALL_FILE(row, resourceId, folder, stringId, name)
+#define CLEANUP_FILE(resourceId, stringId, name) {0, resourceId, 0, stringId, name},
+#include "payload_files.def"
+#undef INSTALL_FILE
+#undef CLEANUP_FILE
+};
+
+const PayloadFolder* FindPayloadFolder(int number) {
+  for (const PayloadFolder& folder : PayloadFolderTree) {
+    if (folder.number == number) return &folder;
+  }
+  return nullptr;
+}

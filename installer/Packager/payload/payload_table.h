@@ -1,0 +1,37 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// One folder of the work folder's tree; "" is the work folder itself.
+struct PayloadFolder {
+  int number;
+  const wchar_t* relativePath;
+};
+
+// One payload file: the raw-data resource, the folder it goes into, and the string-table entry
+// that names it. `fileName` is the text that entry holds; the build takes the file from the
+// payload folder under that name.
+struct PayloadEntry {
+  int row;
+  std::uint16_t resourceId;
+  int folderNumber;  // 0 for the cleanup payload, which goes straight into the work folder
+  std::uint16_t nameStringId;
+  const wchar_t* fileName;
+};
+
+constexpr std::size_t kPayloadFolderCount = 21;
+constexpr std::size_t kInstallPayloadCount = 77;
+constexpr std::size_t kCleanupPayloadCount = 3;
+
+extern const PayloadFolder PayloadFolderTree[kPayloadFolderCount];
+extern const PayloadEntry InstallPayload[kInstallPayloadCount];
+extern const PayloadEntry CleanupPayload[kCleanupPayloadCount];
+
+// The tree entry with that number, or nullptr.
+const PayloadFolder* FindPayloadFolder(int number);
+
+// String ids of names the flows load besides the table rows.
+constexpr std::uint16_t kProductCodeStringId = 123;
+constexpr std::uint16_t kSetupProgramStringId = 114;
+constexpr std::uint16_t kInstanceNameStringId = 111;
+constexpr std::uint16_t kWindowTitleStringId = 60;

@@ -1,0 +1,21 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// Writes raw-data resource `resourceId` of `module` to folder + "\" + fileName with one
+// WriteFile straight from the loaded image (write-through, share mode 0, CREATE_ALWAYS).
+// Returns 0, or the Windows error of the step that failed. A path that does not fit the
+// 522-character extraction buffer fails with ERROR_FILENAME_EXCED_RANGE and touches nothing.
+DWORD ExtractResourceToFileFrom(HMODULE module, std::uint16_t resourceId, const std::wstring& folder,
+                                const std::wstring& fileName);
+
+// The same from the launcher's own executable.
+DWORD ExtractResourceToFile(std::uint16_t resourceId, const std::wstring& folder,
+                            const std::wstring& fileName);
+
+// The text of string-table entry `stringId` of the launcher's own executable; empty when
+// there is none.
+std::wstring LoadResourceString(std::uint16_t stringId);
+std::wstring LoadResourceStringFrom(HMODULE module, std::uint16_t stringId);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a Windows program under 64-bit Wine in a prepared, headless prefix and prints its output
+# once it has ended. Wine's background services keep inherited output handles open, so Wine's
+# output goes to a file, never straight into a pipe. WINEPREFIX names the prefix.
+set -u
+: "${WINEPREFIX:?set WINEPREFIX}"
+export WINEPREFIX
+export WINEDEBUG="${WINEDEBUG:--all}"
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+
+mkdir -p "$WINEPREFIX"
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/.headless-ready" ]; then
+    "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
+    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
+    "$WINESERVER" -k >/dev/null 2>&1
+    "$WINESERVER" -w >/dev/null 2>&1
+    touch "$WINEPREFIX/.headless-ready"
+  fi
+  # A persistent server spares every later process the server start-up.
+  "$WINESERVER" -p >/dev/null 2>&1 </dev/null
+) 9>"$WINEPREFIX.lock"
+
+log=$(mktemp)
+"$WINE" "$@" >"$log" 2>&1 </dev/null
+rc=$?
+cat "$log"
+rm -f "$log"
+exit $rc
