@@ -1,0 +1,59 @@
+#include "payload/resource_extraction_win32.h"
+
+#include "payload/fixed_path.h"
+#include "scoped_handles_win32.h"
+
+DWORD ExtractResourceToFileFrom(HMODULE module, std::uint16_t resourceId, const std::wstring& folder,
+                                const std::wstring& fileName) {
+  // "%s\%s" into the 522-character buffer; a path that does not fit is refused, not cut.
+  FixedPath<kExtractionPath> path;
+  if (!path.Assign(folder.c_str()) || !path.Append(L"\\") || !path.Append(fileName.c_str())) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (resource == nullptr) return GetLastError();
+  const DWORD size = SizeofResource(module, resource);
+  HGLOBAL loaded = LoadResource(module, resource);
+  if (loaded == nullptr) return GetLastError();
+  const void* bytes = LockResource(loaded);
+  if (bytes == nullptr) return GetLastError();
+
+  // Share mode 0: nobody opens the file while it is written. Write-through: the data has gone
+  // to the disk when the call returns. One write straight from the loaded image.
+  ScopedKernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+  if (!file.valid()) return GetLastError();
+  DWORD written = 0;
+  if (!WriteFile(file.get(), bytes, size, &written, nullptr)) return GetLastError();
+  return ERROR_SUCCESS;
+}
+
+DWORD ExtractResourceToFile(std::uint16_t resourceId, const std::wstring& folder,
+                            const std::wstring& fileName) {
+  return ExtractResourceToFileFrom(GetModuleHandleW(nullptr), resourceId, folder, fileName);
+}
+
+std::wstring LoadResourceStringFrom(HMODULE module, std::uint16_t stringId) {
+  // Strings live in blocks of 16; an entry is a length-prefixed UTF-16 text. The names the
+  // launcher loads read the same in every language, so the neutral lookup serves.
+  HRSRC block = FindResourceExW(module, MAKEINTRESOURCEW(6) /* RT_STRING */,
+                                MAKEINTRESOURCEW((stringId >> 4) + 1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+  if (block == nullptr) return std::wstring();
+  const DWORD size = SizeofResource(module, block);
+  HGLOBAL loaded = LoadResource(module, block);
+  const auto* data = loaded ? static_cast<const WCHAR*>(LockResource(loaded)) : nullptr;
+  if (data == nullptr) return std::wstring();
+  const WCHAR* end = data + size / sizeof(WCHAR);
+  const WCHAR* entry = data;
+  for (unsigned index = stringId & 15; index > 0; --index) {
+    if (entry >= end) return std::wstring();
+    entry += 1 + *entry;
+  }
+  if (entry >= end || entry + 1 + *entry > end) return std::wstring();
+  return std::wstring(entry + 1, *entry);
+}
+
+std::wstring LoadResourceString(std::uint16_t stringId) {
+  return LoadResourceStringFrom(GetModuleHandleW(nullptr), stringId);
+}

@@ -1,0 +1,50 @@
+#include "setup/run_setup_win32.h"
+
+#include "scoped_handles_win32.h"
+#include "window_handshake.h"
+
+namespace {
+
+// Waits for the process while serving messages sent to this thread, so a program that sends
+// to the control window or broadcasts to all top-level windows is never blocked by us. Posted
+// messages stay queued for the final message loop, in their order.
+void WaitServingSentMessages(HANDLE process) {
+  for (;;) {
+    const DWORD wait = MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_SENDMESSAGE, 0);
+    if (wait == WAIT_OBJECT_0) return;
+    if (wait == WAIT_OBJECT_0 + 1) {
+      MSG message;
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      continue;
+    }
+    WaitForSingleObject(process, INFINITE);
+    return;
+  }
+}
+
+}  // namespace
+
+int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments, std::size_t length,
+                    HWND controlWindow) {
+  // The program is named separately, so nothing on the command line can change what runs; the
+  // quoted path is still its first token, as programs expect.
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments.substr(0, length);
+  const std::size_t slash = program.find_last_of(L'\\');
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : program.substr(0, slash);
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+    return 2;
+  }
+  ScopedKernelHandle processHandle(process.hProcess);
+  ScopedKernelHandle threadHandle(process.hThread);
+  WaitServingSentMessages(processHandle.get());
+
+  // Every successful flow must end the final loop; this comes after whatever the program
+  // posted, so its last exit code is recorded first.
+  if (controlWindow != nullptr) PostMessageW(controlWindow, kEndMessage, 0, 0);
+  return 0;
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher_phases.h"
+
+namespace {
+
+// Fake platform: records which steps ran and which boxes were shown.
+struct FakePlatform {
+  LauncherError conflict = 0;
+  int osSupported = 1;
+  bool windowCreated = true;
+  int anotherInstance = 0;
+  int administrator = 1;
+  LauncherError flowResult = 0;
+  std::int32_t controlExitCode = 0;
+  std::uint16_t language = 0x0409;
+
+  std::vector<std::string> calls;
+  std::vector<LauncherError> boxes;
+  DriverMode requestedMode = DriverMode::UserMode;
+  std::wstring flowHandshake;
+  std::wstring flowSetupOptions;
+
+  LauncherSteps Steps() {
+    LauncherSteps s;
+    s.initCommonControls = [this] { calls.push_back("commonControls"); };
+    s.resetControlExitCode = [this] { calls.push_back("reset"); };
+    s.userLanguage = [this] { return language; };
+    s.checkDriverModeConflict = [this](DriverMode mode) {
+      calls.push_back("conflict");
+      requestedMode = mode;
+      return conflict;
+    };
+    s.checkOsSupported = [this] { calls.push_back("os"); return osSupported; };
+    s.createControlWindow = [this] { calls.push_back("window"); return windowCreated; };
+    s.controlWindowHandleBits = [] { return std::int32_t{42}; };
+    s.isAnotherInstanceRunning = [this] { calls.push_back("instance"); return anotherInstance; };
+    s.isUserAdministrator = [this] { calls.push_back("admin"); return administrator; };
+    s.runInstallFlow = [this](const std::wstring&, const LauncherState& state) {
+      calls.push_back("install");
+      flowHandshake = state.WindowHandshake;
+      flowSetupOptions = state.SetupOptions;
+      return flowResult;
+    };
+    s.runCleanupFlow = [this] { calls.push_back("cleanup"); return flowResult; };
+    s.showErrorBox = [this](LauncherError code) { boxes.push_back(code); };
+    s.destroyControlWindow = [this] { calls.push_back("destroy"); };
+    s.runMessageLoop = [this] { calls.push_back("loop"); return controlExitCode; };
+    return s;
+  }
+
+  std::int32_t Run(const std::wstring& args) {
+    LauncherState state;
+    return RunLauncher(args, Steps(), state);
+  }
+};
+
+using Calls = std::vector<std::string>;
+using Boxes = std::vector<LauncherError>;
+
+TEST(RunLauncher, SuccessfulInstallEndsInTheMessageLoop) {
+  FakePlatform p;
+  p.controlExitCode = 3;
+  EXPECT_EQ(p.Run(L""), 3);
+  EXPECT_EQ(p.calls, (Calls{"commonControls", "reset", "conflict", "os", "window", "instance", "admin",
+                            "install", "loop"}));
+  EXPECT_TRUE(p.boxes.empty());
+  EXPECT_EQ(p.flowHandshake, L"/W32:42:1024");
+  EXPECT_EQ(p.flowSetupOptions, L"/clone_wait");
+}
+
+TEST(RunLauncher, CleanupModeRunsTheCleanupFlow) {
+  FakePlatform p;
+  EXPECT_EQ(p.Run(L"-u3"), 0);
+  EXPECT_EQ(p.calls.back(), "loop");
+  EXPECT_EQ(p.calls[p.calls.size() - 2], "cleanup");
+}
+
+struct PhaseCase {
+  const char* name;
+  const wchar_t* args;
+  void (*arrange)(FakePlatform&);
+  std::int32_t exitCode;
+  Boxes boxes;
+  const char* lastCall;
+};
+
+TEST(RunLauncher, FailuresAndTheirBoxes) {
+  const PhaseCase cases[] = {
+      {"conflict interactive", L"", [](FakePlatform& p) { p.conflict = 103; }, 103, {103}, "conflict"},
+      {"conflict silent still boxed", L"-s1", [](FakePlatform& p) { p.conflict = 103; }, 103, {103}, "conflict"},
+      {"conflict uninstall still boxed", L"-u1", [](FakePlatform& p) { p.conflict = 103; }, 103, {103}, "conflict"},
+      {"conflict cleanup still boxed", L"-u3", [](FakePlatform& p) { p.conflict = 103; }, 103, {103}, "conflict"},
+      {"old OS interactive", L"", [](FakePlatform& p) { p.osSupported = 0; }, 102, {102}, "os"},
+      {"old OS silent", L"-s1", [](FakePlatform& p) { p.osSupported = 0; }, 102, {}, "os"},
+      {"no window", L"", [](FakePlatform& p) { p.windowCreated = false; }, 0, {}, "window"},
+      {"no window, would-be port conflict", L"-s1 -PQ:COM3 -WV:COM3",
+       [](FakePlatform& p) { p.windowCreated = false; }, 0, {}, "window"},
+      {"second instance interactive", L"", [](FakePlatform& p) { p.anotherInstance = 1; }, 101, {101}, "instance"},
+      {"second instance, not admin: admin test skipped", L"",
+       [](FakePlatform& p) { p.anotherInstance = 1; p.administrator = 0; }, 101, {101}, "instance"},
+      {"instance test other than 1 is no instance", L"", [](FakePlatform& p) { p.anotherInstance = 2; }, 0, {},
+       "loop"},
+      {"second instance silent", L"-s1", [](FakePlatform& p) { p.anotherInstance = 1; }, 101, {}, "instance"},
+      {"second instance, port conflict replaces", L"-s1 -PQ:COM3 -WV:COM3",
+       [](FakePlatform& p) { p.anotherInstance = 1; }, 106, {}, "instance"},
+      {"not admin interactive", L"", [](FakePlatform& p) { p.administrator = 0; }, 104, {104}, "admin"},
+      {"not admin, display without printer replaces", L"-s1 -WV:COM2",
+       [](FakePlatform& p) { p.administrator = 0; }, 107, {}, "admin"},
+      {"same port silent", L"-s1 -PQ:COM3 -WV:COM3", [](FakePlatform&) {}, 106, {}, "admin"},
+      {"display without printer silent", L"-s1 -WV:COM3", [](FakePlatform&) {}, 107, {}, "admin"},
+      {"ports ignored interactive", L"-PQ:COM3 -WV:COM3", [](FakePlatform&) {}, 0, {}, "loop"},
+      {"ports ignored uninstall", L"-u1 -PQ:COM3 -WV:COM3", [](FakePlatform&) {}, 0, {}, "loop"},
+      {"flow failed interactive", L"", [](FakePlatform& p) { p.flowResult = 1001; }, 1001, {1001}, "destroy"},
+      {"flow failed silent", L"-s1", [](FakePlatform& p) { p.flowResult = 1001; }, 1001, {}, "destroy"},
+      {"cleanup failed", L"-u3", [](FakePlatform& p) { p.flowResult = 1001; }, 1001, {}, "destroy"},
+  };
+  for (const PhaseCase& c : cases) {
+    FakePlatform p;
+    c.arrange(p);
+    EXPECT_EQ(p.Run(c.args), c.exitCode) << c.name;
+    EXPECT_EQ(p.boxes, c.boxes) << c.name;
+    EXPECT_EQ(p.calls.back(), c.lastCall) << c.name;
+  }
+}
+
+TEST(RunLauncher, KernelModeRequestReachesTheConflictTest) {
+  FakePlatform p;
+  p.Run(L"-s1 -km");
+  EXPECT_EQ(p.requestedMode, DriverMode::KernelMode);
+  FakePlatform q;
+  q.Run(L"-Km");
+  EXPECT_EQ(q.requestedMode, DriverMode::UserMode);
+}
+
+TEST(RunLauncher, SilentModesHandTheLanguageOptionsToTheFlow) {
+  FakePlatform p;
+  p.language = 0x0411;
+  p.Run(L"-s1");
+  EXPECT_EQ(p.flowSetupOptions, L"/clone_wait /hide_progress -l0x0411");
+}
+
+}  // namespace
