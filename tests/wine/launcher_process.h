@@ -1,0 +1,65 @@
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Running the built launcher (or any program) under Wine the way a user or a deployment tool
+// would, and seeing what it showed and returned.
+
+struct SeenBox {
+  std::wstring caption;
+  std::wstring text;
+};
+
+struct ProcessOutcome {
+  bool started = false;
+  bool timedOut = false;
+  DWORD exitCode = 0;
+  std::vector<SeenBox> boxes;  // every message box the process showed, OK pressed on each
+};
+
+struct ProcessOptions {
+  std::wstring program;  // defaults to the launcher under test
+  std::wstring args;
+  // Environment changes for the child: an empty value removes the variable.
+  std::vector<std::pair<std::wstring, std::wstring>> environment;
+  DWORD timeoutMs = 60000;
+};
+
+ProcessOutcome RunProcess(const ProcessOptions& options);
+
+// Starts without waiting; the caller waits with WaitForOutcome.
+struct RunningProcess {
+  PROCESS_INFORMATION info = {};
+};
+bool StartProcess(const ProcessOptions& options, RunningProcess& running);
+ProcessOutcome WaitForOutcome(RunningProcess& running, DWORD timeoutMs);
+
+// Paths from the test environment (Windows paths).
+std::wstring LauncherExe();
+std::wstring PayloadDir();
+// A fresh, empty folder under the scratch folder, named after `name`.
+std::wstring FreshScratchFolder(const std::wstring& name);
+
+// An isolated temp folder for one launcher run: TMP and TEMP point into it, so its work folder
+// lands there. Returns the environment changes and the temp folder.
+std::vector<std::pair<std::wstring, std::wstring>> IsolatedTempEnvironment(const std::wstring& tempFolder);
+
+constexpr wchar_t kProductCode[] = L"{5B1E02C4-7D9A-4E63-9F28-C0A4D1B76E35}";
+
+bool FileExists(const std::wstring& path);
+bool FolderExists(const std::wstring& path);
+std::string ReadFileBytes(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+void RemoveTree(const std::wstring& path);  // test clean-up; follows nothing
+
+// The stand-in setup's report: "key=value" lines.
+using Report = std::multimap<std::string, std::string>;
+Report ReadReport(const std::wstring& path);
+std::string First(const Report& report, const std::string& key);
+
+std::string Utf8(const std::wstring& text);
+std::wstring Wide(const std::string& text);

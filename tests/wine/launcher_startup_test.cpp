@@ -1,0 +1,232 @@
+// The built launcher's start-up checks and its ending, end to end under Wine.
+#include <gtest/gtest.h>
+
+#include "launcher_process.h"
+#include "registry_fixture.h"
+
+namespace {
+
+const wchar_t kKernelKey[] = L"SYSTEM\\CurrentControlSet\\Services\\VtrCe";
+const wchar_t kUserKey[] = L"SYSTEM\\CurrentControlSet\\Services\\VantrelPEService";
+const wchar_t kAppDefaults[] = L"Software\\Wine\\AppDefaults\\PQVirtualPortDriverSetup.exe";
+const wchar_t kTitle[] = L"Vantrel PQ Virtual Port Driver Ver.8.70a";
+const wchar_t kConflictEnglish[] =
+    L"Vantrel Virtual Port Driver with different operation mode is installed.\r\n"
+    L"First, uninstall the Vantrel Virtual Port Driver with a different operation mode.";
+
+class LauncherStartup : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearDriverKeys(); }
+  void TearDown() override {
+    ClearDriverKeys();
+    DeleteRegistryTree(HKEY_CURRENT_USER, kAppDefaults);
+  }
+  static void ClearDriverKeys() {
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKernelKey);
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUserKey);
+  }
+
+  // One launcher run in its own temp folder; the stand-in setup reports into it.
+  ProcessOutcome Run(const std::wstring& args, std::vector<std::pair<std::wstring, std::wstring>> env = {}) {
+    temp_ = FreshScratchFolder(L"startup");
+    ProcessOptions options;
+    options.args = args;
+    options.environment = IsolatedTempEnvironment(temp_);
+    options.environment.emplace_back(L"STANDIN_SETUP_REPORT", temp_ + L"\\report.txt");
+    for (auto& change : env) options.environment.push_back(change);
+    return RunProcess(options);
+  }
+  bool SetupRan() const { return FileExists(temp_ + L"\\report.txt"); }
+
+  std::wstring temp_;
+};
+
+enum KeyState { kNoKeys, kKernelKeyOnly, kKmDwordZero, kKmLongString, kUserKeyOnly, kBothWithKm };
+
+void Arrange(KeyState state) {
+  const DWORD zero = 0;
+  switch (state) {
+    case kNoKeys: break;
+    case kKernelKeyOnly: CreateRegistryKey(HKEY_LOCAL_MACHINE, kKernelKey); break;
+    case kKmDwordZero: SetRegistryValue(HKEY_LOCAL_MACHINE, kKernelKey, L"KM", REG_DWORD, &zero, 4); break;
+    case kKmLongString: SetRegistryString(HKEY_LOCAL_MACHINE, kKernelKey, L"KM", L"1"); break;  // 4 bytes
+    case kUserKeyOnly: CreateRegistryKey(HKEY_LOCAL_MACHINE, kUserKey); break;
+    case kBothWithKm:
+      SetRegistryValue(HKEY_LOCAL_MACHINE, kKernelKey, L"KM", REG_DWORD, &zero, 4);
+      CreateRegistryKey(HKEY_LOCAL_MACHINE, kUserKey);
+      break;
+  }
+}
+
+struct ConflictCase {
+  const char* name;
+  KeyState keys;
+  const wchar_t* args;
+  DWORD exitCode;
+};
+
+TEST_F(LauncherStartup, DriverModeConflictIsBoxedInEveryMode) {
+  const ConflictCase cases[] = {
+      {"nothing installed, user mode", kNoKeys, L"-s1", 0},
+      {"nothing installed, kernel mode", kNoKeys, L"-s1 -KM", 0},
+      {"kernel key without KM", kKernelKeyOnly, L"-s1", 0},
+      {"KM DWORD 0, interactive", kKmDwordZero, L"", 103},
+      {"KM DWORD 0, silent", kKmDwordZero, L"-s1", 103},
+      {"KM DWORD 0, silent uninstall", kKmDwordZero, L"-u1", 103},
+      {"KM DWORD 0, kernel mode asked", kKmDwordZero, L"-s1 -km", 0},
+      {"KM 4-byte string counts", kKmLongString, L"-s1", 103},
+      {"user-mode driver, kernel mode asked", kUserKeyOnly, L"-s1 -KM", 103},
+      {"user-mode driver, user mode", kUserKeyOnly, L"-s1", 0},
+      {"both keys: user mode wins", kBothWithKm, L"-s1", 0},
+      {"both keys, kernel mode asked", kBothWithKm, L"-s1 -KM", 103},
+  };
+  for (const ConflictCase& c : cases) {
+    ClearDriverKeys();
+    Arrange(c.keys);
+    const ProcessOutcome outcome = Run(c.args);
+    ASSERT_TRUE(outcome.started) << c.name;
+    EXPECT_FALSE(outcome.timedOut) << c.name;
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
+    if (c.exitCode == 103) {
+      ASSERT_EQ(outcome.boxes.size(), 1u) << c.name;
+      EXPECT_EQ(outcome.boxes[0].caption, kTitle) << c.name;
+      EXPECT_EQ(outcome.boxes[0].text, kConflictEnglish) << c.name;
+      EXPECT_FALSE(SetupRan()) << c.name;
+    } else {
+      EXPECT_TRUE(outcome.boxes.empty()) << c.name;
+      EXPECT_TRUE(SetupRan()) << c.name;
+    }
+  }
+}
+
+TEST_F(LauncherStartup, KmLongerThanFourBytesDoesNotCount) {
+  SetRegistryString(HKEY_LOCAL_MACHINE, kKernelKey, L"KM", L"yes");  // 8 bytes: ERROR_MORE_DATA
+  const ProcessOutcome outcome = Run(L"-s1");
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_TRUE(outcome.boxes.empty());
+}
+
+TEST_F(LauncherStartup, OldOsIsBoxedOnlyWhenInteractive) {
+  SetRegistryString(HKEY_CURRENT_USER, kAppDefaults, L"Version", L"nt40");
+  ProcessOutcome interactive = Run(L"");
+  EXPECT_EQ(interactive.exitCode, 102u);
+  ASSERT_EQ(interactive.boxes.size(), 1u);
+  EXPECT_EQ(interactive.boxes[0].caption, kTitle);
+  EXPECT_EQ(interactive.boxes[0].text, L"This operating system is not supported.\r\nInstallation canceled.");
+  ProcessOutcome silent = Run(L"-s1");
+  EXPECT_EQ(silent.exitCode, 102u);
+  EXPECT_TRUE(silent.boxes.empty());
+  EXPECT_FALSE(SetupRan());
+}
+
+TEST_F(LauncherStartup, PortConflictsEndSilentInstallsWithoutBox) {
+  struct { const wchar_t* args; DWORD exitCode; } cases[] = {
+      {L"-s1 -PQ:COM3 -WV:COM3", 106},
+      {L"-s1 -PQ:LPT2 -WV:LPT2", 106},
+      {L"-s1 -WV:COM3", 107},
+      {L"-s1 -PQ:COM 3 -WV:COM3", 107},
+      {L"-s1 -PQ:COM1 -WV:LPT1", 0},
+      {L"-u1 -PQ:COM3 -WV:COM3", 0},
+  };
+  for (const auto& c : cases) {
+    const ProcessOutcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << Utf8(c.args);
+    EXPECT_TRUE(outcome.boxes.empty()) << Utf8(c.args);
+    EXPECT_EQ(SetupRan(), c.exitCode == 0) << Utf8(c.args);
+    // Nothing is written before every check has passed.
+    if (c.exitCode != 0) {
+      EXPECT_FALSE(FolderExists(temp_ + L"\\" + kProductCode)) << Utf8(c.args);
+    }
+  }
+}
+
+TEST_F(LauncherStartup, SecondInstanceIsRefused) {
+  const std::wstring firstTemp = FreshScratchFolder(L"first-instance");
+  ProcessOptions first;
+  first.args = L"-s1";
+  first.environment = IsolatedTempEnvironment(firstTemp);
+  first.environment.emplace_back(L"STANDIN_SETUP_REPORT", firstTemp + L"\\report.txt");
+  first.environment.emplace_back(L"STANDIN_SETUP_SLEEP_MS", L"6000");
+  RunningProcess running;
+  ASSERT_TRUE(StartProcess(first, running));
+  // The first launcher holds its mark once its setup is running.
+  for (int i = 0; i < 300 && !FileExists(firstTemp + L"\\report.txt"); ++i) Sleep(50);
+  ASSERT_TRUE(FileExists(firstTemp + L"\\report.txt"));
+
+  const ProcessOutcome interactive = Run(L"");
+  EXPECT_EQ(interactive.exitCode, 101u);
+  ASSERT_EQ(interactive.boxes.size(), 1u);
+  EXPECT_EQ(interactive.boxes[0].text, L"This installer is already running.");
+  EXPECT_FALSE(SetupRan());
+
+  const ProcessOutcome silent = Run(L"-s1");
+  EXPECT_EQ(silent.exitCode, 101u);
+  EXPECT_TRUE(silent.boxes.empty());
+
+  const ProcessOutcome ports = Run(L"-s1 -PQ:COM3 -WV:COM3");
+  EXPECT_EQ(ports.exitCode, 106u);
+  EXPECT_TRUE(ports.boxes.empty());
+
+  const ProcessOutcome firstOutcome = WaitForOutcome(running, 60000);
+  EXPECT_EQ(firstOutcome.exitCode, 0u);
+
+  // Once the first has ended, its mark has gone with it.
+  EXPECT_EQ(Run(L"-s1").exitCode, 0u);
+}
+
+struct LanguageCase {
+  const wchar_t* locale;
+  const wchar_t* conflictText;
+};
+
+TEST_F(LauncherStartup, BoxesSpeakTheUsersLanguage) {
+  const LanguageCase cases[] = {
+      {L"ja_JP.UTF-8",
+       L"動作モードが違うVantrel Virtual Port Driverがインストールされています。\r\n"
+       L"初めに動作モードが違うVantrel Virtual Port Driverをアンインストールしてください。"},
+      {L"zh_CN.UTF-8",
+       L"已安装具有不同操作模式的Vantrel虚拟端口驱动程序。\r\n首先，以其他操作模式卸载Vantrel虚拟端口驱动程序。"},
+      {L"zh_TW.UTF-8",
+       L"已安裝具有不同操作模式的Vantrel虛擬端口驅動程序。\r\n首先，以其他操作模式卸載Vantrel虛擬端口驅動程序。"},
+      {L"zh_HK.UTF-8", kConflictEnglish},
+      {L"de_DE.UTF-8", kConflictEnglish},
+  };
+  const DWORD zero = 0;
+  SetRegistryValue(HKEY_LOCAL_MACHINE, kKernelKey, L"KM", REG_DWORD, &zero, 4);
+  for (const LanguageCase& c : cases) {
+    const ProcessOutcome outcome = Run(L"-s1", {{L"LC_ALL", c.locale}});
+    EXPECT_EQ(outcome.exitCode, 103u) << Utf8(c.locale);
+    ASSERT_EQ(outcome.boxes.size(), 1u) << Utf8(c.locale);
+    EXPECT_EQ(outcome.boxes[0].caption, kTitle);
+    EXPECT_EQ(outcome.boxes[0].text, c.conflictText) << Utf8(c.locale);
+  }
+}
+
+struct ExitCodeCase {
+  const char* name;
+  std::vector<std::pair<std::wstring, std::wstring>> env;
+  DWORD exitCode;
+};
+
+// What the inner setup posts to the control window becomes the exit code.
+TEST_F(LauncherStartup, ControlWindowRecordsTheExitCode) {
+  const ExitCodeCase cases[] = {
+      {"no instructions: 0", {}, 0},
+      {"one code", {{L"STANDIN_SETUP_CODES", L"7"}}, 7},
+      {"only the low 16 bits", {{L"STANDIN_SETUP_CODES", L"74565"}}, 0x2345},
+      {"last code wins", {{L"STANDIN_SETUP_CODES", L"3,0"}}, 0},
+      {"end message with no code before it", {{L"STANDIN_SETUP_CODES", L"none"}, {L"STANDIN_SETUP_POST_END", L"1"}}, 0},
+      {"code then end message", {{L"STANDIN_SETUP_CODES", L"3010"}, {L"STANDIN_SETUP_POST_END", L"1"}}, 3010},
+      {"nothing posted at all", {{L"STANDIN_SETUP_CODES", L"none"}}, 0},
+  };
+  for (const ExitCodeCase& c : cases) {
+    for (const wchar_t* args : {L"-s1", L""}) {
+      const ProcessOutcome outcome = Run(args, c.env);
+      EXPECT_FALSE(outcome.timedOut) << c.name;
+      EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << " args " << Utf8(args);
+      EXPECT_TRUE(outcome.boxes.empty()) << c.name;
+    }
+  }
+}
+
+}  // namespace
