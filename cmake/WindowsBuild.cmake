@@ -24,4 +24,9 @@ if(LAUNCHER_RESOURCE_DEPENDS)
   add_dependencies(launcher ${LAUNCHER_RESOURCE_DEPENDS})
 endif()
 
+# Prints a launcher run's outcome for the README's main command.
+add_executable(demo_runner ${CMAKE_SOURCE_DIR}/tools/demo/demo_runner.cpp)
+target_link_options(demo_runner PRIVATE -municode)
+target_compile_options(demo_runner PRIVATE ${LAUNCHER_WARNINGS})
+
 include(cmake/WineTests.cmake)

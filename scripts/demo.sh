@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the x86-64 launcher with the stand-in payload and runs its main job under Wine: a
+# silent install (-s1 unless other arguments are given). Prints the exit code and what the
+# inner setup received.
+set -eu
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${LAUNCHER_BUILD_ROOT:-$root/build}
+scripts/ensure-deps.sh
+cmake -S "$root" -B "$out/x64" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake" >"$out/x64.configure.log" 2>&1 ||
+  { cat "$out/x64.configure.log"; exit 1; }
+cmake --build "$out/x64" -j"${LAUNCHER_JOBS:-2}" --target launcher demo_runner >"$out/x64.demo-build.log" 2>&1 ||
+  { tail -40 "$out/x64.demo-build.log"; exit 1; }
+export WINEPREFIX="$out/x64/wineprefix"
+trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+args=("$@")
+[ ${#args[@]} -gt 0 ] || args=(-s1)
+echo "demo: PQVirtualPortDriverSetup.exe ${args[*]}"
+scripts/wine-run.sh "$out/x64/demo_runner.exe" \
+  "$(winpath "$out/x64/installer/Packager/PQVirtualPortDriverSetup.exe")" \
+  "$(winpath "$out/x64/demo-report.txt")" "${args[@]}"
