@@ -1,0 +1,18 @@
+# libFuzzer targets for the platform-free code (clang only). Each replays its committed corpus
+# as a test, so an input that once crashed stays fixed.
+option(LAUNCHER_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(LAUNCHER_FUZZ)
+  file(GLOB FUZZ_TARGET_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
+  set(FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  foreach(source ${FUZZ_TARGET_SOURCES})
+    get_filename_component(name ${source} NAME_WE)
+    string(REGEX REPLACE "^fuzz_" "" corpus ${name})
+    add_executable(${name} ${source} ${PACKAGER_PORTABLE_SOURCES})
+    target_include_directories(${name} PRIVATE ${PACKAGER_DIR} ${CMAKE_SOURCE_DIR}/tests/fuzz
+                                               ${CMAKE_SOURCE_DIR}/standins/inner_setup)
+    target_compile_options(${name} PRIVATE ${FUZZ_FLAGS})
+    target_link_options(${name} PRIVATE ${FUZZ_FLAGS})
+    add_test(NAME ${name}_corpus_replay
+             COMMAND ${name} -runs=0 ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${corpus})
+  endforeach()
+endif()
