@@ -13,14 +13,15 @@ mkdir -p "$WINEPREFIX"
 (
   flock 9
   if [ ! -f "$WINEPREFIX/.headless-ready" ]; then
-    "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
-    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
-    "$WINESERVER" -k >/dev/null 2>&1
-    "$WINESERVER" -w >/dev/null 2>&1
+    "$WINE" wineboot -i >/dev/null 2>&1 </dev/null 9>&-
+    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null 9>&-
+    "$WINESERVER" -k >/dev/null 2>&1 9>&-
+    "$WINESERVER" -w >/dev/null 2>&1 9>&-
     touch "$WINEPREFIX/.headless-ready"
   fi
-  # A persistent server spares every later process the server start-up.
-  "$WINESERVER" -p >/dev/null 2>&1 </dev/null
+  # A persistent server spares every later process the server start-up. Nothing started here
+  # may inherit the lock, or it would hold it for as long as it lives.
+  "$WINESERVER" -p >/dev/null 2>&1 </dev/null 9>&-
 ) 9>"$WINEPREFIX.lock"
 
 log=$(mktemp)
