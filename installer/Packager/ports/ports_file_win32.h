@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+// PORTS.dat in the work folder: the machine's USB printer port assignments and virtual port
+// settings, read from HKEY_LOCAL_MACHINE with the ANSI registry calls. Win32 only.
+
+// "[PORTS]\n", then the lines of each device below Enum\USB\Vid_3a51&Pid_0202.
+void WritePortsSection(std::FILE* file);
+
+// "[PQVPD]\n", then one record per port emulator device below Enum\Root\PORTS, in the order
+// in which the registry enumerates them.
+void WriteVirtualPortSection(std::FILE* file);
+
+// Creates (or truncates) workFolder + "PORTS.dat" in text mode and writes both sections.
+// `workFolder` ends with a backslash. When the file cannot be created nothing is written and
+// the install flow goes on regardless.
+void WritePortsFile(const std::wstring& workFolder);

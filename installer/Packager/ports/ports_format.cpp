@@ -1,0 +1,159 @@
+#include "ports_format.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace ports {
+namespace {
+
+// Fields 3 to 19 of a [PQVPD] record, in file order. Only "VtrID" is a text.
+struct VirtualPortField {
+  const char* valueName;
+  bool isText;
+};
+
+constexpr VirtualPortField kVirtualPortFields[] = {
+    {"VtrDCD", false},
+    {"VtrDSR", false},
+    {"VtrCTS", false},
+    {"VtrRI", false},
+    {"VtrPQ", false},
+    {"VtrWV", false},
+    {"VtrPH", false},
+    {"VtrAsync", false},
+    {"VtrID", true},
+    {"VtrReadIntervalTimeout", false},
+    {"VtrReadTotalTimeoutMultiplier", false},
+    {"VtrReadTotalTimeoutConstant", false},
+    {"VtrWriteTotalTimeoutMultiplier", false},
+    {"VtrWriteTotalTimeoutConstant", false},
+    {"VtrPQSCMD_UnlockTimer", false},
+    {"VtrPQSCMD_Mode", false},
+    {"VtrPQSCMD_Option", false},
+};
+
+constexpr char kEmulatorHardwareId[] = "umdf\\vantrelportemulator";
+
+std::int32_t ReadSetting(const ValueReader& read, const char* valueName) {
+  return SettingNumber(read(valueName, kSettingCapacity));
+}
+
+void WritePortsLine(const TextSink& write, std::int32_t cuIndex, char kind, const ValueRead& portRead,
+                    std::int32_t enabled) {
+  std::string port;
+  if (enabled == 0 || !ReadText(portRead, port) || port.empty()) return;
+  write(FormatDecimal(cuIndex) + "=" + kind + "," + port + "\n");
+}
+
+}  // namespace
+
+std::int32_t SettingNumber(const ValueRead& read) {
+  if (!read.readOk || read.bytes.size() > kSettingCapacity) return 0;
+  std::uint32_t number = 0;
+  for (std::size_t i = 0; i < read.bytes.size(); ++i) {
+    number |= std::uint32_t{static_cast<unsigned char>(read.bytes[i])} << (8 * i);
+  }
+  return static_cast<std::int32_t>(number);
+}
+
+bool ReadText(const ValueRead& read, std::string& text) {
+  text.clear();
+  if (!read.readOk || read.bytes.size() > kRegistryTextCapacity) return false;
+  const std::size_t end = read.bytes.find('\0');
+  if (end == std::string::npos) {
+    // No terminator among the delivered bytes: it goes right after them, if there is room.
+    if (read.bytes.size() >= kRegistryTextCapacity) return false;
+    text = read.bytes;
+  } else {
+    text = read.bytes.substr(0, end);
+  }
+  return true;
+}
+
+std::string TextOrEmpty(const ValueRead& read) {
+  std::string text;
+  ReadText(read, text);
+  return text;
+}
+
+std::int32_t LeadingDecimal(const std::string& text, std::size_t from) {
+  std::size_t at = from;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  // Saturate just past the 32-bit range so a long digit run cannot overflow the accumulator.
+  const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t magnitude = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    magnitude = magnitude * 10 + (text[at] - '0');
+    if (magnitude > limit) magnitude = limit;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t DeviceInstanceNumber(const std::string& deviceKeyName) {
+  return LeadingDecimal(deviceKeyName);
+}
+
+std::int32_t DriverInstanceNumber(const std::string& driver) {
+  const std::size_t slash = driver.find('\\');
+  if (slash == std::string::npos) return 9999;
+  return LeadingDecimal(driver, slash + 1);
+}
+
+bool IsPortEmulatorHardwareId(const std::string& firstHardwareId) {
+  std::string lower = firstHardwareId;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower.find(kEmulatorHardwareId) != std::string::npos;
+}
+
+std::string FormatPadded(std::int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d", static_cast<int>(value));
+  return text;
+}
+
+std::string FormatDecimal(std::int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  return text;
+}
+
+void WriteVirtualPortRecord(const std::string& portName, std::int32_t deviceNumber,
+                            std::int32_t driverNumber, const ValueReader& readSetting,
+                            const TextSink& write) {
+  write(portName + "=" + FormatPadded(deviceNumber) + "," + FormatPadded(driverNumber));
+  for (const VirtualPortField& field : kVirtualPortFields) {
+    if (field.isText) {
+      write("," + TextOrEmpty(readSetting(field.valueName, kRegistryTextCapacity)));
+    } else {
+      write("," + FormatDecimal(ReadSetting(readSetting, field.valueName)));
+    }
+  }
+  write("\n");
+}
+
+void WriteUsbPrinterLines(const ValueReader& readParameter, const TextSink& write) {
+  // The USB mode is read to keep the fixed read order; it does not shape the lines.
+  ReadSetting(readParameter, "VtrPQUSBMode");
+  const std::int32_t cuIndex = ReadSetting(readParameter, "VtrCuIndex");
+  const ValueRead printerPort = readParameter("VtrCOMPortForPQ", kRegistryTextCapacity);
+  const std::int32_t printerEnabled = ReadSetting(readParameter, "VtrEnabledPortPQ");
+  WritePortsLine(write, cuIndex, '0', printerPort, printerEnabled);
+
+  const ValueRead displayPort = readParameter("VtrCOMPortForWV", kRegistryTextCapacity);
+  const std::int32_t displayEnabled = ReadSetting(readParameter, "VtrEnabledPortWV");
+  WritePortsLine(write, cuIndex, '1', displayPort, displayEnabled);
+}
+
+bool FormPortsFilePath(const std::wstring& workFolder, FixedPath<kMaxPath>& path) {
+  return path.Assign(workFolder.c_str()) && path.Append(L"PORTS.dat");
+}
+
+}  // namespace ports
