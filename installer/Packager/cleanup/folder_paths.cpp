@@ -1,0 +1,56 @@
+#include "cleanup/folder_paths.h"
+
+namespace {
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+bool IsUncPath(const std::wstring& path) { return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\'; }
+
+// Number of non-empty components after the leading "\\" of a UNC path.
+std::size_t UncComponentCount(const std::wstring& path) {
+  std::size_t count = 0;
+  bool inComponent = false;
+  for (std::size_t i = 2; i < path.size(); ++i) {
+    if (path[i] == L'\\') {
+      inComponent = false;
+    } else if (!inComponent) {
+      inComponent = true;
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+bool IsAbsoluteFolderPath(const std::wstring& path) {
+  if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;
+  if (!IsUncPath(path)) return false;
+  // "\\server\share": both parts present, the server right after the two backslashes.
+  const std::size_t serverEnd = path.find(L'\\', 2);
+  if (serverEnd == 2 || serverEnd == std::wstring::npos) return false;
+  return serverEnd + 1 < path.size() && path[serverEnd + 1] != L'\\';
+}
+
+std::wstring FolderBaseFromText(const std::wstring& expanded) {
+  if (!IsAbsoluteFolderPath(expanded)) return std::wstring();
+  // "C:\" becomes "C:", so "C:" + "\VANTREL" still names a folder below the drive's root.
+  return WithoutTrailingBackslashes(expanded);
+}
+
+std::wstring WithoutTrailingBackslashes(const std::wstring& path) {
+  const std::size_t last = path.find_last_not_of(L'\\');
+  return last == std::wstring::npos ? std::wstring() : path.substr(0, last + 1);
+}
+
+std::wstring JoinFolderEntry(const std::wstring& folder, const std::wstring& name) {
+  if (!folder.empty() && folder.back() == L'\\') return folder + name;
+  return folder + L'\\' + name;
+}
+
+bool IsRootOrEmpty(const std::wstring& path) {
+  if (IsUncPath(path)) return UncComponentCount(path) <= 2;
+  const std::wstring trimmed = WithoutTrailingBackslashes(path);
+  if (trimmed.empty()) return true;
+  return trimmed.size() == 2 && IsAsciiLetter(trimmed[0]) && trimmed[1] == L':';
+}

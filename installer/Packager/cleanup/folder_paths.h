@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+// Path rules of the folder services. No Win32 here, so they are tested natively.
+
+// "X:\..." or "\\server\share...": the only shapes a base folder from the registry may have.
+bool IsAbsoluteFolderPath(const std::wstring& path);
+
+// The folder a registry text names, after expansion, without trailing backslashes; empty when
+// the text is not an absolute path. The caller appends "\NAME", which must land below the base,
+// never at the root of the current drive or below the current folder.
+std::wstring FolderBaseFromText(const std::wstring& expanded);
+
+// The path without its trailing backslashes.
+std::wstring WithoutTrailingBackslashes(const std::wstring& path);
+
+// folder + "\" + name with exactly one backslash between them, whether or not folder ends
+// with one.
+std::wstring JoinFolderEntry(const std::wstring& folder, const std::wstring& name);
+
+// "", "\", "X:", "X:\", "\\server", "\\server\share" (trailing backslashes or not): a whole
+// drive or share, which no removal here may start from.
+bool IsRootOrEmpty(const std::wstring& path);

@@ -1,0 +1,624 @@
+// The folder services on real files, folders, links and registry values under Wine.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cleanup/folder_paths.h"
+#include "cleanup/folder_services_win32.h"
+#include "launcher_process.h"
+#include "registry_fixture.h"
+
+namespace {
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+bool IsLinkAt(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Wine's own names for a Windows path on the Unix side and back.
+std::string UnixPathOf(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (toUnix == nullptr) return std::string();
+  char* unix = toUnix(path.c_str());
+  if (unix == nullptr) return std::string();
+  std::string result = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
+std::wstring DosPathOf(const char* unixPath) {
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  const auto toDos = reinterpret_cast<ToDos>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (toDos == nullptr) return std::wstring();
+  wchar_t* dos = toDos(unixPath);
+  if (dos == nullptr) return std::wstring();
+  std::wstring result = dos;
+  HeapFree(GetProcessHeap(), 0, dos);
+  return result;
+}
+
+// Runs a Unix program (Wine starts those too) and waits for it.
+bool RunUnixProgram(const char* program, const std::string& arguments) {
+  const std::wstring windowsProgram = DosPathOf(program);
+  if (windowsProgram.empty()) return false;
+  std::wstring commandLine = Wide(std::string(program) + " " + arguments);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(windowsProgram.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return true;
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 250; ++i) {
+    if (condition()) return true;
+    Sleep(20);
+  }
+  return condition();
+}
+
+// A symbolic link to a folder. Windows makes it with CreateSymbolicLinkW. Wine's makes nothing
+// (and says it did), but Wine shows a Unix symbolic link to a folder as a reparse point, so
+// there /bin/ln makes it.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
+  if (CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                          SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+      IsLinkAt(link)) {
+    return true;
+  }
+  if (!UnderWine()) return false;
+  const std::string unixLink = UnixPathOf(link);
+  const std::string unixTarget = UnixPathOf(target);
+  if (unixLink.empty() || unixTarget.empty()) return false;
+  if (!RunUnixProgram("/bin/ln", "-s \"" + unixTarget + "\" \"" + unixLink + "\"")) return false;
+  return WaitUntil([&] { return IsLinkAt(link); });
+}
+
+// Removes the link only: Wine's own calls would reach its target.
+void RemoveFolderLink(const std::wstring& link) {
+  if (!IsLinkAt(link)) return;
+  if (UnderWine()) {
+    RunUnixProgram("/bin/rm", "-f \"" + UnixPathOf(link) + "\"");
+    WaitUntil([&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+  } else {
+    RemoveDirectoryW(link.c_str());
+  }
+}
+
+// Everything at and below `root`, relative to it: "." for root itself, folders with a
+// trailing backslash, links with a trailing "@" (never entered).
+std::set<std::wstring> Snapshot(const std::wstring& root) {
+  std::set<std::wstring> seen;
+  const DWORD rootAttributes = GetFileAttributesW(root.c_str());
+  if (rootAttributes == INVALID_FILE_ATTRIBUTES) return seen;
+  seen.insert(L".");
+  if (rootAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return seen;
+  std::vector<std::wstring> folders = {L""};
+  while (!folders.empty()) {
+    const std::wstring relative = folders.back();
+    folders.pop_back();
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((root + L"\\" + relative + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        seen.insert(relative + name + L"@");
+      } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        seen.insert(relative + name + L"\\");
+        folders.push_back(relative + name + L"\\");
+      } else {
+        seen.insert(relative + name);
+      }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  return seen;
+}
+
+using Tree = std::set<std::wstring>;
+
+// Builds the entries below `root`: a name ending in "\" is a folder, one starting with "!" a
+// read-only file; a file holds its own name.
+void Build(const std::wstring& root, const std::vector<std::wstring>& entries) {
+  CreateDirectoryW(root.c_str(), nullptr);
+  for (std::wstring entry : entries) {
+    const bool readOnly = entry[0] == L'!';
+    if (readOnly) entry.erase(0, 1);
+    const std::wstring path = root + L"\\" + entry;
+    if (entry.back() == L'\\') {
+      CreateDirectoryW(path.c_str(), nullptr);
+      continue;
+    }
+    WriteFileBytes(path, Utf8(entry));
+    if (readOnly) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  }
+}
+
+// Replaces the folder services' platform calls for one test and records the removals.
+class RecordedCalls {
+ public:
+  RecordedCalls() : saved_(FolderServicesPlatform()) {
+    FolderServicesCalls& calls = FolderServicesPlatform();
+    const FolderServicesCalls real = RealFolderServicesCalls();
+    calls.deleteFile = [this, real](const wchar_t* path) {
+      Record(L"delete ", path);
+      if (failDelete == path) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+      }
+      return real.deleteFile(path);
+    };
+    calls.removeDirectory = [this, real](const wchar_t* path) {
+      Record(L"rmdir ", path);
+      if (keepFolder == path) return FALSE;
+      return real.removeDirectory(path);
+    };
+    calls.setFileAttributes = [this, real](const wchar_t* path, DWORD attributes) {
+      Record(L"attrib ", path);
+      return real.setFileAttributes(path, attributes);
+    };
+  }
+  ~RecordedCalls() { FolderServicesPlatform() = saved_; }
+
+  // Calls on `path` itself or anything below it.
+  std::vector<std::wstring> CallsAtOrBelow(const std::wstring& path) const {
+    std::vector<std::wstring> found;
+    for (const std::wstring& call : log) {
+      const std::wstring target = call.substr(call.find(L' ') + 1);
+      if (_wcsicmp(target.c_str(), path.c_str()) == 0 ||
+          _wcsnicmp(target.c_str(), (path + L"\\").c_str(), path.size() + 1) == 0) {
+        found.push_back(call);
+      }
+    }
+    return found;
+  }
+  std::vector<std::wstring> CallsBelow(const std::wstring& path) const {
+    std::vector<std::wstring> found;
+    for (const std::wstring& call : CallsAtOrBelow(path)) {
+      if (_wcsicmp(call.substr(call.find(L' ') + 1).c_str(), path.c_str()) != 0) found.push_back(call);
+    }
+    return found;
+  }
+
+  std::vector<std::wstring> log;
+  // Every call throws before it reaches the system: for tests whose fault would remove far
+  // more than the test's own folder.
+  bool refuseAll = false;
+  std::wstring failDelete;  // DeleteFileW on this path fails
+  std::wstring keepFolder;  // RemoveDirectoryW on this path is not passed on
+
+ private:
+  void Record(const wchar_t* call, const wchar_t* path) {
+    log.push_back(call + std::wstring(path));
+    if (refuseAll) throw std::runtime_error("unexpected call: " + Utf8(log.back()));
+  }
+
+  FolderServicesCalls saved_;
+};
+
+class FolderServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = FreshScratchFolder(std::wstring(L"folder-services-") +
+                                  Wide(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  }
+  void TearDown() override {
+    for (const std::wstring& link : links_) RemoveFolderLink(link);
+    RemoveTree(scratch_);
+  }
+
+  std::wstring Path(const std::wstring& relative) const { return scratch_ + L"\\" + relative; }
+
+  // Teardown removes it again.
+  bool MakeLink(const std::wstring& link, const std::wstring& target) {
+    links_.push_back(link);
+    return MakeFolderLink(link, target);
+  }
+
+  std::wstring scratch_;
+  std::vector<std::wstring> links_;
+};
+
+// --- DeleteFolderTree ---------------------------------------------------------------------------
+
+const std::vector<std::wstring> kThreeLevelTree = {
+    L"a.txt", L"sub1\\", L"!sub1\\b.txt", L"sub1\\sub2\\", L"sub1\\sub2\\c.txt", L"sub1\\sub2\\sub3\\",
+    L"!sub1\\sub2\\sub3\\d.txt", L"sub1\\sub2\\sub3\\empty\\", L"other\\"};
+
+TEST_F(FolderServices, DeleteFolderTreeRemovesEverythingWithOrWithoutTrailingBackslash) {
+  const struct {
+    const char* name;
+    std::wstring suffix;
+  } cases[] = {{"with backslash", L"\\"}, {"without backslash", L""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A sibling whose name starts like the tree's must not be touched.
+    Build(Path(L"tree"), kThreeLevelTree);
+    Build(Path(L"tree-sibling"), {L"keep.txt"});
+    ASSERT_EQ(Snapshot(Path(L"tree")).size(), 10u);
+
+    DeleteFolderTree(Path(L"tree") + c.suffix);
+
+    EXPECT_EQ(Snapshot(Path(L"tree")), Tree{});
+    EXPECT_EQ(Snapshot(Path(L"tree-sibling")), (Tree{L".", L"keep.txt"}));
+    EXPECT_EQ(ReadFileBytes(Path(L"tree-sibling\\keep.txt")), "keep.txt");
+    RemoveTree(Path(L"tree-sibling"));
+  }
+}
+
+TEST_F(FolderServices, DeleteFolderTreeGoesOnAfterAnEntryThatStays) {
+  Build(Path(L"tree"), kThreeLevelTree);
+  RecordedCalls calls;
+  calls.failDelete = Path(L"tree\\sub1\\b.txt");
+
+  DeleteFolderTree(Path(L"tree\\"));
+
+  // Only the entry and the folders above it stay.
+  EXPECT_EQ(Snapshot(Path(L"tree")), (Tree{L".", L"sub1\\", L"sub1\\b.txt"}));
+}
+
+TEST_F(FolderServices, RemovalsLeaveDrivesSharesAndMissingFoldersAlone) {
+  RecordedCalls calls;
+  calls.refuseAll = true;
+  for (const wchar_t* folder : {L"", L"\\", L"C:", L"C:\\", L"Z:\\", L"\\\\server\\share\\"}) {
+    EXPECT_NO_THROW(DeleteFolderTree(folder)) << Utf8(folder);
+    EXPECT_NO_THROW(RemoveFolderIfEmpty(folder)) << Utf8(folder);
+  }
+  EXPECT_NO_THROW(DeleteFolderTree(Path(L"missing")));
+  EXPECT_EQ(calls.log, std::vector<std::wstring>{});
+}
+
+// Where the system addresses a link as itself (Windows), the link is removed; where it hands out
+// the link's target instead (Wine, for the Unix symbolic links it shows as reparse points), any
+// removal call would act on the target, so the link and the folders above it stay. Either way
+// nothing behind the link is touched.
+TEST_F(FolderServices, DeleteFolderTreeNeverReachesThroughALinkInside) {
+  const struct {
+    const char* name;
+    std::vector<std::wstring> outside;
+  } cases[] = {{"target with files", {L"f1.txt", L"sub\\", L"sub\\f2.txt"}},
+               // An empty target is what a removal of the link's target would take away.
+               {"empty target", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(Path(L"outside"), c.outside);
+    const Tree outsideBefore = Snapshot(Path(L"outside"));
+    Build(Path(L"tree"), {L"keep.txt", L"deep\\", L"deep\\x.txt", L"deep\\empty\\"});
+    ASSERT_TRUE(MakeLink(Path(L"tree\\deep\\link"), Path(L"outside")));
+    RecordedCalls calls;
+
+    DeleteFolderTree(Path(L"tree\\"));
+
+    EXPECT_EQ(Snapshot(Path(L"outside")), outsideBefore);
+    for (const std::wstring& file : c.outside) {
+      if (file.back() != L'\\') {
+        EXPECT_EQ(ReadFileBytes(Path(L"outside\\") + file), Utf8(file));
+      }
+    }
+    EXPECT_EQ(calls.CallsBelow(Path(L"tree\\deep\\link")), std::vector<std::wstring>{});
+    if (UnderWine()) {
+      EXPECT_EQ(Snapshot(Path(L"tree")), (Tree{L".", L"deep\\", L"deep\\link@"}));
+    } else {
+      EXPECT_EQ(Snapshot(Path(L"tree")), Tree{});
+    }
+    RemoveFolderLink(Path(L"tree\\deep\\link"));
+    RemoveTree(Path(L"tree"));
+    RemoveTree(Path(L"outside"));
+  }
+}
+
+TEST_F(FolderServices, DeleteFolderTreeOnALinkRemovesOnlyTheLink) {
+  for (const wchar_t* suffix : {L"", L"\\"}) {
+    SCOPED_TRACE(Utf8(L"suffix '" + std::wstring(suffix) + L"'"));
+    Build(Path(L"outside"), {L"f1.txt", L"sub\\", L"sub\\f2.txt"});
+    ASSERT_TRUE(MakeLink(Path(L"work"), Path(L"outside")));
+    RecordedCalls calls;
+
+    DeleteFolderTree(Path(L"work") + suffix);
+
+    EXPECT_EQ(Snapshot(Path(L"outside")), (Tree{L".", L"f1.txt", L"sub\\", L"sub\\f2.txt"}));
+    EXPECT_EQ(calls.CallsBelow(Path(L"work")), std::vector<std::wstring>{});
+    EXPECT_EQ(IsLinkAt(Path(L"work")), UnderWine());
+    RemoveFolderLink(Path(L"work"));
+    RemoveTree(Path(L"outside"));
+  }
+}
+
+// Where the system does address the link itself, it goes with RemoveDirectoryW and is never
+// entered. Wine cannot do that, so here the answer is faked and the removal not passed on.
+TEST_F(FolderServices, DeleteFolderTreeRemovesALinkItselfWhereTheSystemAddressesIt) {
+  Build(Path(L"outside"), {L"f1.txt"});
+  Build(Path(L"tree"), {L"keep.txt", L"deep\\"});
+  ASSERT_TRUE(MakeLink(Path(L"tree\\deep\\link"), Path(L"outside")));
+  const std::wstring link = Path(L"tree\\deep\\link");
+  RecordedCalls calls;
+  calls.keepFolder = link;
+  FolderServicesPlatform().readOwnAttributes = [&](const wchar_t* path, DWORD& attributes) {
+    if (_wcsicmp(path, link.c_str()) != 0) return false;
+    attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return true;
+  };
+
+  DeleteFolderTree(Path(L"tree"));
+
+  EXPECT_EQ(calls.CallsAtOrBelow(link), std::vector<std::wstring>{L"rmdir " + link});
+  EXPECT_EQ(Snapshot(Path(L"outside")), (Tree{L".", L"f1.txt"}));
+  EXPECT_EQ(Snapshot(Path(L"tree")), (Tree{L".", L"deep\\", L"deep\\link@"}));
+}
+
+// --- RemoveFolderIfEmpty ------------------------------------------------------------------------
+
+// A folder holding only empty sub-folders goes, sub-folders first; a file anywhere keeps
+// everything exactly as it is.
+TEST_F(FolderServices, RemoveFolderIfEmptyRemovesOnlyFoldersWithoutAnyFile) {
+  const struct {
+    const char* name;
+    std::vector<std::wstring> entries;
+    std::wstring suffix;
+    Tree after;
+  } cases[] = {
+      {"empty", {}, L"", {}},
+      {"empty, trailing backslash", {}, L"\\", {}},
+      {"one file", {L"a.txt"}, L"", {L".", L"a.txt"}},
+      {"read-only file", {L"!a.txt"}, L"", {L".", L"a.txt"}},
+      {"only empty sub-folders", {L"a\\", L"a\\b\\", L"a\\b\\c\\", L"d\\"}, L"", {}},
+      {"a file beside deeper empty folders",
+       {L"a\\", L"a\\f.txt", L"d\\", L"d\\e\\"},
+       L"",
+       {L".", L"a\\", L"a\\f.txt", L"d\\", L"d\\e\\"}},
+      {"a file deep among empty folders",
+       {L"a\\", L"a\\b\\", L"a\\b\\f.txt", L"d\\"},
+       L"",
+       {L".", L"a\\", L"a\\b\\", L"a\\b\\f.txt", L"d\\"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(Path(L"VANTREL"), c.entries);
+    RecordedCalls calls;
+
+    RemoveFolderIfEmpty(Path(L"VANTREL") + c.suffix);
+
+    EXPECT_EQ(Snapshot(Path(L"VANTREL")), c.after);
+    for (const std::wstring& entry : c.after) {
+      if (entry != L"." && entry.back() != L'\\') {
+        EXPECT_EQ(ReadFileBytes(Path(L"VANTREL\\") + entry), Utf8(entry));
+      }
+    }
+    for (const std::wstring& call : calls.log) EXPECT_NE(call.rfind(L"delete ", 0), 0u) << Utf8(call);
+    RemoveTree(Path(L"VANTREL"));
+  }
+}
+
+TEST_F(FolderServices, RemoveFolderIfEmptyOnAMissingFolderDoesNothing) {
+  Build(Path(L"base"), {L"keep\\"});
+  RecordedCalls calls;
+
+  RemoveFolderIfEmpty(Path(L"base\\VANTREL"));
+
+  EXPECT_EQ(Snapshot(Path(L"base")), (Tree{L".", L"keep\\"}));
+  EXPECT_EQ(calls.log, std::vector<std::wstring>{});
+}
+
+// A link counts as content and is never entered, also when it leads to an empty folder.
+TEST_F(FolderServices, RemoveFolderIfEmptyKeepsFoldersWithLinks) {
+  Build(Path(L"outside"), {});
+  Build(Path(L"VANTREL"), {L"a\\"});
+  ASSERT_TRUE(MakeLink(Path(L"VANTREL\\a\\link"), Path(L"outside")));
+  ASSERT_TRUE(MakeLink(Path(L"Programs"), Path(L"outside")));
+  RecordedCalls calls;
+
+  RemoveFolderIfEmpty(Path(L"VANTREL"));
+  RemoveFolderIfEmpty(Path(L"Programs"));
+
+  EXPECT_EQ(Snapshot(Path(L"VANTREL")), (Tree{L".", L"a\\", L"a\\link@"}));
+  EXPECT_TRUE(IsLinkAt(Path(L"Programs")));
+  EXPECT_EQ(Snapshot(Path(L"outside")), Tree{L"."});
+  EXPECT_EQ(calls.log, std::vector<std::wstring>{});
+}
+
+// --- Folder getters -----------------------------------------------------------------------------
+
+const wchar_t kCurrentVersionKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion";
+const wchar_t kUserShellFoldersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// The stored text, unexpanded; empty when there is none.
+std::wstring StoredText(HKEY root, const wchar_t* key, const wchar_t* value) {
+  wchar_t buffer[4096] = {};
+  DWORD size = sizeof buffer - sizeof(wchar_t);
+  if (RegGetValueW(root, key, value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer, &size) !=
+      ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  return buffer;
+}
+
+std::wstring Expanded(const std::wstring& text) {
+  wchar_t buffer[4096] = {};
+  ExpandEnvironmentStringsW(text.c_str(), buffer, 4096);
+  return buffer;
+}
+
+TEST(FolderGetters, ReadTheMachinesValuesExpandedWithoutTrailingBackslash) {
+  const struct {
+    const char* name;
+    std::wstring (*getter)();
+    const wchar_t* key;
+    const wchar_t* value;
+  } cases[] = {{"Program Files", GetProgramFilesFolder, kCurrentVersionKey, L"ProgramFilesPath"},
+               {"Common Programs", GetCommonProgramsFolder, kUserShellFoldersKey, L"Common Programs"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring stored = StoredText(HKEY_LOCAL_MACHINE, c.key, c.value);
+    ASSERT_NE(stored.find(L'%'), std::wstring::npos) << "expected a value with references: " << Utf8(stored);
+    const std::wstring folder = c.getter();
+    EXPECT_EQ(folder, WithoutTrailingBackslashes(Expanded(stored)));
+    EXPECT_TRUE(IsAbsoluteFolderPath(folder)) << Utf8(folder);
+    EXPECT_EQ(folder.find(L'%'), std::wstring::npos);
+    EXPECT_NE(folder.back(), L'\\');
+  }
+  // This process's own view of Program Files.
+  wchar_t programFiles[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
+  EXPECT_EQ(GetProgramFilesFolder(), programFiles);
+}
+
+// One registry value, put back as it was when the test ends.
+class SavedRegistryValue {
+ public:
+  SavedRegistryValue(HKEY root, const wchar_t* key, const wchar_t* value) : root_(root), key_(key), value_(value) {
+    DWORD size = 0;
+    present_ = RegGetValueW(root, key, value, RRF_RT_ANY | RRF_NOEXPAND, &type_, nullptr, &size) == ERROR_SUCCESS;
+    if (present_) {
+      data_.resize(size);
+      present_ = RegGetValueW(root, key, value, RRF_RT_ANY | RRF_NOEXPAND, &type_, data_.data(), &size) ==
+                 ERROR_SUCCESS;
+      data_.resize(size);
+    }
+  }
+  ~SavedRegistryValue() {
+    if (present_) {
+      SetRegistryValue(root_, key_, value_, type_, data_.data(), static_cast<DWORD>(data_.size()));
+    } else {
+      RegDeleteKeyValueW(root_, key_.c_str(), value_.c_str());
+    }
+  }
+  bool present() const { return present_; }
+
+ private:
+  HKEY root_;
+  std::wstring key_;
+  std::wstring value_;
+  bool present_ = false;
+  DWORD type_ = 0;
+  std::vector<BYTE> data_;
+};
+
+TEST(FolderGetters, GiveNoFolderWhenTheValueIsMissing) {
+  {
+    SavedRegistryValue saved(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesPath");
+    ASSERT_TRUE(saved.present());
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesPath"), ERROR_SUCCESS);
+    EXPECT_EQ(GetProgramFilesFolder(), L"");
+  }
+  {
+    SavedRegistryValue saved(HKEY_LOCAL_MACHINE, kUserShellFoldersKey, L"Common Programs");
+    ASSERT_TRUE(saved.present());
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kUserShellFoldersKey, L"Common Programs"), ERROR_SUCCESS);
+    EXPECT_EQ(GetCommonProgramsFolder(), L"");
+  }
+  EXPECT_FALSE(GetProgramFilesFolder().empty());
+  EXPECT_FALSE(GetCommonProgramsFolder().empty());
+}
+
+TEST(FolderGetters, ReadFolderBaseTakesOnlyAbsoluteTextValues) {
+  const wchar_t key[] = L"Software\\CleanupFolderServicesTest";
+  DeleteRegistryTree(HKEY_CURRENT_USER, key);
+  const std::wstring systemDrive = Expanded(L"%SystemDrive%");
+  const std::wstring longFolder = L"C:\\" + std::wstring(400, L'p');
+  const struct {
+    const char* name;
+    DWORD type;
+    std::wstring text;
+    bool terminated;
+    std::wstring expected;
+  } cases[] = {
+      {"expandable", REG_EXPAND_SZ, L"%SystemDrive%\\Apps\\", true, systemDrive + L"\\Apps"},
+      {"plain text is expanded too", REG_SZ, L"%SystemDrive%\\Apps", true, systemDrive + L"\\Apps"},
+      {"plain", REG_SZ, L"D:\\Programs", true, L"D:\\Programs"},
+      {"no terminator stored", REG_SZ, L"D:\\Programs\\", false, L"D:\\Programs"},
+      {"share", REG_SZ, L"\\\\server\\share\\Programs", true, L"\\\\server\\share\\Programs"},
+      {"longer than MAX_PATH", REG_SZ, longFolder, true, longFolder},
+      {"empty", REG_EXPAND_SZ, L"", true, L""},
+      {"relative", REG_SZ, L"Programs", true, L""},
+      {"rooted without drive", REG_SZ, L"\\Programs", true, L""},
+      {"unknown reference", REG_EXPAND_SZ, L"%NoSuchVariable_Cleanup%\\Programs", true, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DWORD bytes = static_cast<DWORD>((c.text.size() + (c.terminated ? 1 : 0)) * sizeof(wchar_t));
+    SetRegistryValue(HKEY_CURRENT_USER, key, L"Folder", c.type, c.text.c_str(), bytes);
+    EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Folder"), c.expected);
+  }
+  SetRegistryDword(HKEY_CURRENT_USER, key, L"Number", 5);
+  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Number"), L"");
+  SetRegistryValue(HKEY_CURRENT_USER, key, L"Binary", REG_BINARY, L"D:\\P", 10);
+  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Binary"), L"");
+  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Missing"), L"");
+  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, L"Software\\CleanupFolderServicesTestMissing", L"Folder"), L"");
+  DeleteRegistryTree(HKEY_CURRENT_USER, key);
+}
+
+// --- Word size ----------------------------------------------------------------------------------
+
+TEST(FolderWordSize, TheTestBuildRunsOn64BitWindowsWithoutEmulation) {
+  EXPECT_EQ(IsWow64(), 0);
+#ifdef _WIN64
+  EXPECT_TRUE(IsWindows64Bit());
+#endif
+}
+
+HANDLE askedAbout = nullptr;
+BOOL WINAPI ReportsWow64(HANDLE process, PBOOL wow64) {
+  askedAbout = process;
+  *wow64 = TRUE;
+  return TRUE;
+}
+BOOL WINAPI ReportsNative(HANDLE process, PBOOL wow64) {
+  askedAbout = process;
+  *wow64 = FALSE;
+  return TRUE;
+}
+BOOL WINAPI FailsButSaysWow64(HANDLE process, PBOOL wow64) {
+  askedAbout = process;
+  *wow64 = TRUE;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+TEST(FolderWordSize, IsWow64AnswersOnlyWhatIsWow64ProcessSaysOnSuccess) {
+  const struct {
+    const char* name;
+    FARPROC function;
+    int expected;
+  } cases[] = {
+      {"function absent", nullptr, 0},
+      {"reports emulation", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(ReportsWow64)), 1},
+      {"reports none", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(ReportsNative)), 0},
+      {"call fails", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(FailsButSaysWow64)), 0},
+  };
+  const FolderServicesCalls saved = FolderServicesPlatform();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string lookedUp;
+    FolderServicesPlatform().findKernel32Export = [&](const char* name) {
+      lookedUp = name;
+      return c.function;
+    };
+    askedAbout = nullptr;
+    EXPECT_EQ(IsWow64(), c.expected);
+    EXPECT_EQ(lookedUp, "IsWow64Process");
+    if (c.function != nullptr) {
+      EXPECT_EQ(askedAbout, GetCurrentProcess());
+    }
+  }
+  FolderServicesPlatform() = saved;
+}
+
+}  // namespace
