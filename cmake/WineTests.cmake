@@ -14,7 +14,6 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   add_executable(wine_tests ${WINE_TEST_SOURCES} ${WINE_TEST_RESOURCE_SOURCES})
   target_include_directories(wine_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine)
   target_link_libraries(wine_tests PRIVATE packager_lib gtest gtest_main)
-  target_link_options(wine_tests PRIVATE -municode)
   target_compile_options(wine_tests PRIVATE ${LAUNCHER_WARNINGS} -Wno-missing-field-initializers)
   add_dependencies(wine_tests launcher)
 
