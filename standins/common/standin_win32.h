@@ -1,0 +1,81 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// Small Win32 helpers shared by the stand-in programs. Header-only, so a stand-in can also be
+// built with a bare compiler call for the other word size.
+namespace standin {
+
+// The variable's value; `present` tells an empty value from a missing one.
+inline std::wstring GetEnv(const wchar_t* name, bool* present = nullptr) {
+  std::wstring value(64, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(name, &value[0], static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      if (present) *present = GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+      return std::wstring();
+    }
+    if (n < value.size()) {
+      value.resize(n);
+      if (present) *present = true;
+      return value;
+    }
+    value.resize(n);
+  }
+}
+
+inline std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
+                      nullptr);
+  return out;
+}
+
+// Full path of a loaded module (nullptr: the program itself).
+inline std::wstring ModulePath(HMODULE module) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
+    if (n == 0) return std::wstring();
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+// Appends `line` and a line feed to the file, creating it when missing. Several processes may
+// append to the same log, so the file is shared and every write goes to its end.
+inline bool AppendUtf8Line(const std::wstring& path, const std::string& line) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::string text = line + "\n";
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == text.size();
+}
+
+// The argument text of a command line: what follows the program token (quoted or not) and the
+// blanks after it, as the C runtime hands it to wWinMain.
+inline std::wstring ArgumentText(const wchar_t* commandLine) {
+  const wchar_t* p = commandLine;
+  if (*p == L'"') {
+    ++p;
+    while (*p && *p != L'"') ++p;
+    if (*p == L'"') ++p;
+  } else {
+    while (*p && *p != L' ' && *p != L'\t') ++p;
+  }
+  while (*p == L' ' || *p == L'\t') ++p;
+  return std::wstring(p);
+}
+
+}  // namespace standin

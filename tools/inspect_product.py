@@ -1,0 +1,375 @@
+#!/usr/bin/env python3
+"""Reads a built launcher's PE headers and resource directory and checks them against what the
+product must carry: the machine and subsystem, the 80 raw-data resources with the payload
+table's ids and the payload folder's bytes, the string tables in English and Japanese, icon group
+115, the version block and the manifest.
+
+Prints one line per failed check and exits with 1 if there was any; prints a summary and exits
+with 0 otherwise.
+"""
+
+import argparse
+import os
+import struct
+import sys
+import xml.etree.ElementTree as ET
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import payload_def  # noqa: E402
+
+RT_ICON, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 6, 10, 14, 16, 24
+EN, JA = 0x0409, 0x0411
+
+COMMON_STRINGS = {
+    60: 'Vantrel PQ Virtual Port Driver Ver.8.70a',
+    111: 'PQ Virtual Port Driver Installer',
+    123: '{5B1E02C4-7D9A-4E63-9F28-C0A4D1B76E35}',
+}
+MESSAGES = {
+    EN: {
+        101: 'This installer is already running.',
+        102: 'This operating system is not supported.\r\nInstallation canceled.',
+        104: 'Please log on administrator account.',
+        1001: 'Installation failed.',
+        1168: ('Failed to run installer.\r\nYou may not log on administrator account.\r\n'
+               'You must run this installer in Administrator rights.'),
+    },
+    JA: {
+        101: '本インストーラはすでに起動しています。',
+        102: 'サポート対象外のOSの為、インストールできません。\r\nインストールを中止します。',
+        104: '管理者権限で実行してください。',
+        1001: 'インストールに失敗しました。',
+        1168: ('インストーラ起動に失敗しました。\r\n管理者権限で実行していない可能性があります。\r\n'
+               '管理者権限で実行していることを確認してください。'),
+    },
+}
+# (size, bits per pixel, stored as PNG), in the group's order
+ICON_IMAGES = [(48, 4, False), (32, 4, False), (16, 4, False),
+               (48, 8, False), (32, 8, False), (16, 8, False),
+               (256, 32, True),
+               (48, 32, False), (32, 32, False), (16, 32, False)]
+VERSION_STRINGS = {
+    'CompanyName': 'Vantrel',
+    'FileDescription': 'Vantrel PQ Virtual Port Driver Installer',
+    'FileVersion': '8, 7, 0, 0',
+    'LegalCopyright': 'Copyright (C) Vantrel',
+    'OriginalFilename': 'PQVirtualPortDriverSetup.exe',
+    'ProductName': 'Vantrel PQ Virtual Port Driver',
+    'ProductVersion': '8.70',
+}
+MACHINES = {'x86': (0x14C, 0x10B, 'X86'), 'x64': (0x8664, 0x20B, 'amd64')}
+ASM_V1 = '{urn:schemas-microsoft-com:asm.v1}'
+ASM_V3 = '{urn:schemas-microsoft-com:asm.v3}'
+COMPAT = '{urn:schemas-microsoft-com:compatibility.v1}'
+
+
+class Failures:
+    def __init__(self):
+        self.items = []
+
+    def check(self, ok, message):
+        if not ok:
+            self.items.append(message)
+        return ok
+
+
+class PeImage:
+    def __init__(self, data):
+        self.data = data
+        if data[:2] != b'MZ':
+            raise ValueError('no MZ header')
+        pe = struct.unpack_from('<I', data, 0x3C)[0]
+        if data[pe:pe + 4] != b'PE\0\0':
+            raise ValueError('no PE signature')
+        self.machine, sections, _, _, _, opt_size, self.characteristics = \
+            struct.unpack_from('<HHIIIHH', data, pe + 4)
+        opt = pe + 24
+        self.magic = struct.unpack_from('<H', data, opt)[0]
+        self.subsystem = struct.unpack_from('<H', data, opt + 68)[0]
+        dirs = opt + (96 if self.magic == 0x10B else 112)
+        self.resource_rva, self.resource_size = struct.unpack_from('<II', data, dirs + 2 * 8)
+        self.sections = []
+        for i in range(sections):
+            s = opt + opt_size + 40 * i
+            vsize, va, rawsize, rawptr = struct.unpack_from('<IIII', data, s + 8)
+            self.sections.append((va, max(vsize, rawsize), rawptr, rawsize))
+
+    def offset(self, rva):
+        for va, size, rawptr, rawsize in self.sections:
+            if va <= rva < va + size:
+                if rva - va >= rawsize:
+                    raise ValueError(f'RVA {rva:#x} lies past the raw data of its section')
+                return rawptr + rva - va
+        raise ValueError(f'RVA {rva:#x} lies in no section')
+
+    def resources(self):
+        """{type: {name: {language: bytes}}}; names and types are ints or strings."""
+        if not self.resource_rva:
+            return {}
+        base = self.offset(self.resource_rva)
+
+        def entries(table):
+            named, ids = struct.unpack_from('<HH', self.data, base + table + 12)
+            for i in range(named + ids):
+                name, target = struct.unpack_from('<II', self.data, base + table + 16 + 8 * i)
+                if name & 0x80000000:
+                    at = base + (name & 0x7FFFFFFF)
+                    length = struct.unpack_from('<H', self.data, at)[0]
+                    name = self.data[at + 2:at + 2 + 2 * length].decode('utf-16-le')
+                yield name, target
+
+        out = {}
+        for rtype, t in entries(0):
+            for rname, n in entries(t & 0x7FFFFFFF):
+                for lang, leaf in entries(n & 0x7FFFFFFF):
+                    rva, size = struct.unpack_from('<II', self.data, base + leaf)
+                    at = self.offset(rva)
+                    out.setdefault(rtype, {}).setdefault(rname, {})[lang] = \
+                        self.data[at:at + size]
+        return out
+
+
+def decode_string_blocks(blocks):
+    """{string id: text} from {block id: bytes} of one language."""
+    strings = {}
+    for block, data in blocks.items():
+        at = 0
+        for index in range(16):
+            length = struct.unpack_from('<H', data, at)[0]
+            if length:
+                strings[(block - 1) * 16 + index] = \
+                    data[at + 2:at + 2 + 2 * length].decode('utf-16-le')
+            at += 2 + 2 * length
+    return strings
+
+
+def parse_version_node(data, at):
+    """(key, value bytes, children, value type, end) of one VS_VERSIONINFO-style node."""
+    length, value_length, value_type = struct.unpack_from('<HHH', data, at)
+    end = at + length
+    p = at + 6
+    key_end = p
+    while data[key_end:key_end + 2] != b'\0\0':
+        key_end += 2
+    key = data[p:key_end].decode('utf-16-le')
+    p = (key_end + 2 + 3) & ~3
+    value_bytes = value_length * 2 if value_type == 1 else value_length
+    value = data[p:p + value_bytes]
+    p = (p + value_bytes + 3) & ~3
+    children = []
+    while p < end:
+        child = parse_version_node(data, p)
+        children.append(child)
+        p = (child[4] + 3) & ~3
+    return key, value, children, value_type, end
+
+
+def check_pe(f, image, arch):
+    machine, magic, _ = MACHINES[arch]
+    f.check(image.machine == machine, f'machine {image.machine:#x}, expected {machine:#x}')
+    f.check(image.magic == magic, f'optional header magic {image.magic:#x}, expected {magic:#x}')
+    f.check(image.subsystem == 2, f'subsystem {image.subsystem}, expected 2 (Windows GUI)')
+    f.check(not image.characteristics & 0x2000, 'the image is a DLL')
+
+
+def check_rcdata(f, res, files, payload_dir):
+    rcdata = res.get(RT_RCDATA, {})
+    expected = {p.resource_id: p for p in files}
+    f.check(set(rcdata) == set(expected),
+            f'RCDATA ids differ from the payload table: extra {sorted(set(rcdata) - set(expected), key=str)}, '
+            f'missing {sorted(set(expected) - set(rcdata))}')
+    total = 0
+    for rid, entry in sorted(expected.items()):
+        langs = rcdata.get(rid, {})
+        if not f.check(set(langs) == {EN}, f'RCDATA {rid} languages {sorted(langs)}, expected [1033]'):
+            continue
+        data = langs[EN]
+        total += len(data)
+        if payload_dir:
+            path = os.path.join(payload_dir, *entry.payload_path().split('/'))
+            with open(path, 'rb') as fh:
+                want = fh.read()
+            f.check(data == want, f'RCDATA {rid} ({len(data)} bytes) differs from {path} '
+                                  f'({len(want)} bytes)')
+    return total
+
+
+def check_strings(f, res, files):
+    strings = res.get(RT_STRING, {})
+    names = payload_def.name_strings(files)
+    for lang in (EN, JA):
+        blocks = {b: langs[lang] for b, langs in strings.items() if lang in langs}
+        got = decode_string_blocks(blocks)
+        want = dict(COMMON_STRINGS)
+        want.update(names)
+        want.update(MESSAGES[lang])
+        for sid in sorted(set(got) | set(want)):
+            f.check(got.get(sid) == want.get(sid),
+                    f'string {sid} in language {lang:#06x}: {got.get(sid)!r}, expected {want.get(sid)!r}')
+    for block, langs in strings.items():
+        f.check(set(langs) == {EN, JA},
+                f'string block {block} in languages {sorted(langs)}, expected [1033, 1041]')
+
+
+def check_icon(f, res):
+    groups = res.get(RT_GROUP_ICON, {})
+    f.check(set(groups) == {115}, f'icon groups {sorted(groups, key=str)}, expected [115]')
+    group = groups.get(115, {})
+    if not f.check(set(group) == {EN}, f'icon group 115 languages {sorted(group)}, expected [1033]'):
+        return
+    data = group[EN]
+    reserved, kind, count = struct.unpack_from('<HHH', data, 0)
+    f.check((reserved, kind) == (0, 1), 'icon group 115 header is not an icon directory')
+    if not f.check(count == len(ICON_IMAGES), f'icon group 115 holds {count} images, expected 10'):
+        return
+    icons = res.get(RT_ICON, {})
+    f.check(set(icons) == set(range(1, 11)), f'icon images {sorted(icons, key=str)}, expected 1..10')
+    for i, (size, bpp, as_png) in enumerate(ICON_IMAGES):
+        w, h, colors, _, planes, bits, nbytes, nid = struct.unpack_from('<BBBBHHIH', data, 6 + 14 * i)
+        where = f'icon group entry {i + 1}'
+        dim = 0 if size == 256 else size
+        f.check((w, h, bits, planes) == (dim, dim, bpp, 1),
+                f'{where}: {w}x{h} {bits} bpp {planes} planes, expected {dim}x{dim} {bpp} bpp 1 plane')
+        f.check(colors == (16 if bpp == 4 else 0), f'{where}: colour count {colors}')
+        f.check(nid == i + 1, f'{where}: image id {nid}, expected {i + 1}')
+        image = icons.get(nid, {}).get(EN)
+        if not f.check(image is not None, f'{where}: RT_ICON {nid} missing in language 1033'):
+            continue
+        f.check(len(image) == nbytes, f'{where}: {len(image)} bytes, the group says {nbytes}')
+        if as_png:
+            check_png(f, where, image, size)
+        else:
+            hsize, bw, bh, bplanes, bbits = struct.unpack_from('<IiiHH', image, 0)
+            f.check((hsize, bw, bh, bplanes, bbits) == (40, size, 2 * size, 1, bpp),
+                    f'{where}: DIB header {hsize} {bw}x{bh} {bplanes} planes {bbits} bpp')
+            palette = 4 * (1 << bpp) if bpp <= 8 else 0
+            stride = (size * bpp + 31) // 32 * 4
+            mask = (size + 31) // 32 * 4
+            f.check(len(image) == 40 + palette + (stride + mask) * size,
+                    f'{where}: {len(image)} bytes do not make a {size} px {bpp} bpp icon image')
+
+
+def check_png(f, where, image, size):
+    if not f.check(image[:8] == b'\x89PNG\r\n\x1a\n', f'{where}: not stored as PNG'):
+        return
+    at, chunks, idat = 8, [], b''
+    while at < len(image):
+        length = struct.unpack_from('>I', image, at)[0]
+        kind = image[at + 4:at + 8]
+        body = image[at + 8:at + 8 + length]
+        crc = struct.unpack_from('>I', image, at + 8 + length)[0]
+        f.check(zlib.crc32(kind + body) & 0xFFFFFFFF == crc, f'{where}: bad CRC in {kind!r}')
+        chunks.append(kind)
+        if kind == b'IHDR':
+            w, h, depth, ctype = struct.unpack_from('>IIBB', body, 0)
+            f.check((w, h, depth, ctype) == (size, size, 8, 6),
+                    f'{where}: PNG {w}x{h} depth {depth} colour type {ctype}, expected RGBA {size}')
+        if kind == b'IDAT':
+            idat += body
+        at += 12 + length
+    f.check(chunks[:1] == [b'IHDR'] and chunks[-1:] == [b'IEND'], f'{where}: PNG chunks {chunks}')
+    try:
+        raw = zlib.decompress(idat)
+        f.check(len(raw) == size * (1 + 4 * size), f'{where}: PNG holds {len(raw)} bytes of pixels')
+    except zlib.error as e:
+        f.check(False, f'{where}: PNG data does not inflate: {e}')
+
+
+def check_version(f, res):
+    versions = res.get(RT_VERSION, {})
+    f.check(set(versions) == {1}, f'version resources {sorted(versions, key=str)}, expected [1]')
+    langs = versions.get(1, {})
+    if not f.check(set(langs) == {EN}, f'version 1 languages {sorted(langs)}, expected [1033]'):
+        return
+    key, value, children, _, _ = parse_version_node(langs[EN], 0)
+    f.check(key == 'VS_VERSION_INFO', f'version root key {key!r}')
+    if f.check(len(value) == 52, f'fixed file info of {len(value)} bytes'):
+        (sig, _, fvms, fvls, pvms, pvls, mask, flags, fos, ftype, subtype, _, _) = \
+            struct.unpack('<13I', value)
+        f.check(sig == 0xFEEF04BD, 'fixed file info signature')
+        f.check((fvms, fvls, pvms, pvls) == (0x00080007, 0, 0x00080007, 0),
+                f'file/product version {fvms:#x}.{fvls:#x} {pvms:#x}.{pvls:#x}, expected 8.7.0.0')
+        f.check((mask, flags, fos, ftype, subtype) == (0x17, 0, 4, 1, 0),
+                f'mask {mask:#x} flags {flags:#x} OS {fos} type {ftype} subtype {subtype}')
+    by_key = {c[0]: c for c in children}
+    f.check(sorted(by_key) == ['StringFileInfo', 'VarFileInfo'], f'version children {sorted(by_key)}')
+    sfi = by_key.get('StringFileInfo')
+    if sfi and f.check([c[0] for c in sfi[2]] == ['040904b0'],
+                       f'string tables {[c[0] for c in sfi[2]]}, expected [040904b0]'):
+        got = {c[0]: c[1].decode('utf-16-le').rstrip('\0') for c in sfi[2][0][2]}
+        f.check(got == VERSION_STRINGS, f'version strings {got}')
+    vfi = by_key.get('VarFileInfo')
+    if vfi:
+        trans = {c[0]: c[1] for c in vfi[2]}
+        f.check(trans.get('Translation') == struct.pack('<HH', 0x0409, 0x04B0),
+                f'Translation {trans.get("Translation")!r}, expected 0x0409 0x04B0')
+
+
+def check_manifest(f, res, arch):
+    manifests = res.get(RT_MANIFEST, {})
+    f.check(set(manifests) == {1}, f'manifests {sorted(manifests, key=str)}, expected [1]')
+    langs = manifests.get(1, {})
+    if not f.check(set(langs) == {EN}, f'manifest 1 languages {sorted(langs)}, expected [1033]'):
+        return
+    try:
+        root = ET.fromstring(langs[EN])
+    except ET.ParseError as e:
+        f.check(False, f'manifest is not well-formed XML: {e}')
+        return
+    f.check(root.tag == ASM_V1 + 'assembly', f'manifest root {root.tag}')
+    ident = root.find(ASM_V1 + 'assemblyIdentity')
+    want_arch = MACHINES[arch][2]
+    if f.check(ident is not None, 'manifest has no assemblyIdentity'):
+        f.check(ident.get('type') == 'win32' and ident.get('version') == '8.5.0.0' and
+                ident.get('processorArchitecture') == want_arch and 'Vantrel' in (ident.get('name') or ''),
+                f'assemblyIdentity {ident.attrib}, expected win32 Vantrel 8.5.0.0 {want_arch}')
+    desc = root.find(ASM_V1 + 'description')
+    f.check(desc is not None and desc.text == 'PQ Virtual Port Driver Installer',
+            'manifest description')
+    deps = [d.attrib for d in root.iter(ASM_V1 + 'assemblyIdentity') if d is not ident]
+    f.check(deps == [{'type': 'win32', 'name': 'Microsoft.Windows.Common-Controls',
+                      'version': '6.0.0.0', 'processorArchitecture': '*',
+                      'publicKeyToken': '6595b64144ccf1df', 'language': '*'}],
+            f'manifest dependencies {deps}')
+    levels = [e.attrib for e in root.iter(ASM_V3 + 'requestedExecutionLevel')]
+    f.check(levels == [{'level': 'requireAdministrator', 'uiAccess': 'false'}],
+            f'requestedExecutionLevel {levels}')
+    oses = [e.get('Id') for e in root.iter(COMPAT + 'supportedOS')]
+    f.check(oses == ['{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'], f'supportedOS {oses}')
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument('exe')
+    p.add_argument('--arch', choices=sorted(MACHINES), required=True)
+    p.add_argument('--folders', required=True)
+    p.add_argument('--files', required=True)
+    p.add_argument('--payload-dir', help='compare each RCDATA resource with this folder')
+    a = p.parse_args()
+
+    with open(a.exe, 'rb') as fh:
+        image = PeImage(fh.read())
+    files = payload_def.read_files(a.folders, a.files)
+    res = image.resources()
+    f = Failures()
+    check_pe(f, image, a.arch)
+    f.check(set(res) == {RT_ICON, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST},
+            f'resource types {sorted(res, key=str)}, expected icon, string, RCDATA, icon group, '
+            f'version and manifest')
+    total = check_rcdata(f, res, files, a.payload_dir)
+    check_strings(f, res, files)
+    check_icon(f, res)
+    check_version(f, res)
+    check_manifest(f, res, a.arch)
+    for item in f.items:
+        print(f'FAIL: {item}')
+    if f.items:
+        return 1
+    print(f'{a.exe}: {len(res.get(RT_RCDATA, {}))} RCDATA resources ({total} bytes), string tables '
+          f'1033/1041, icon group 115, version 8.7.0.0, manifest {MACHINES[a.arch][2]}: all as expected')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
