@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,6 +116,8 @@ struct FlowCase {
   Calls calls;
 };
 
+void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.name; }
+
 class CleanupFlowCases : public testing::TestWithParam<FlowCase> {};
 
 TEST_P(CleanupFlowCases, RunsTheStepsInOrderAndSetsTheResult) {
@@ -207,6 +210,8 @@ struct BaseCase {
   std::wstring commonPrograms;
   Calls removals;
 };
+
+void PrintTo(const BaseCase& c, std::ostream* out) { *out << c.name; }
 
 class CleanupProductFolders : public testing::TestWithParam<BaseCase> {};
 

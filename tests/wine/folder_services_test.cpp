@@ -46,22 +46,18 @@ std::wstring DosPathOf(const char* unixPath) {
   return result;
 }
 
-// Runs a Unix program (Wine starts those too) and waits for it.
-bool RunUnixProgram(const char* program, const std::string& arguments) {
+// Starts a Unix program (Wine starts those too). Wine hands back no handles for it, only
+// leftovers in PROCESS_INFORMATION that must not be waited on or closed (closing one can close
+// an unrelated handle of this process), so callers poll for the program's effect.
+bool StartUnixProgram(const char* program, const std::string& arguments) {
   const std::wstring windowsProgram = DosPathOf(program);
   if (windowsProgram.empty()) return false;
   std::wstring commandLine = Wide(std::string(program) + " " + arguments);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(windowsProgram.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return false;
-  }
-  WaitForSingleObject(process.hProcess, 10000);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return true;
+  return CreateProcessW(windowsProgram.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process) != FALSE;
 }
 
 bool WaitUntil(const std::function<bool()>& condition) {
@@ -85,7 +81,7 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
   const std::string unixLink = UnixPathOf(link);
   const std::string unixTarget = UnixPathOf(target);
   if (unixLink.empty() || unixTarget.empty()) return false;
-  if (!RunUnixProgram("/bin/ln", "-s \"" + unixTarget + "\" \"" + unixLink + "\"")) return false;
+  if (!StartUnixProgram("/bin/ln", "-s \"" + unixTarget + "\" \"" + unixLink + "\"")) return false;
   return WaitUntil([&] { return IsLinkAt(link); });
 }
 
@@ -93,7 +89,7 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
 void RemoveFolderLink(const std::wstring& link) {
   if (!IsLinkAt(link)) return;
   if (UnderWine()) {
-    RunUnixProgram("/bin/rm", "-f \"" + UnixPathOf(link) + "\"");
+    StartUnixProgram("/bin/rm", "-f \"" + UnixPathOf(link) + "\"");
     WaitUntil([&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
   } else {
     RemoveDirectoryW(link.c_str());

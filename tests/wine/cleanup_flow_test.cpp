@@ -1,0 +1,176 @@
+// The cleanup flow (-u3) of the built launcher, end to end under Wine with the stand-in cleanup
+// library and port-emulator setups. Wine cannot produce the failure rows for real (a payload file
+// missing after extraction, a library that does not load or lacks its entry, a setup that
+// cannot start, no work folder): tests/unit/cleanup_flow_test.cpp drives each of those through
+// the flow's steps table.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cleanup/cleanup_flow_win32.h"
+#include "cleanup/folder_services_win32.h"
+#include "launcher_process.h"
+
+namespace {
+
+// --- Loading the cleanup library ----------------------------------------------------------------
+
+TEST(CleanupLibraryLoad, UsesTheSafeSearchFlagsAndFallsBackOnlyWhereTheyAreUnknown) {
+  const HMODULE loaded = reinterpret_cast<HMODULE>(0x10000);
+  const DWORD safeFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+  const struct {
+    const char* name;
+    DWORD firstError;  // 0: the first call loads it
+    HMODULE expected;
+    std::vector<DWORD> flags;
+  } cases[] = {
+      {"flags known", 0, loaded, {safeFlags}},
+      {"flags unknown to an old system", ERROR_INVALID_PARAMETER, loaded, {safeFlags, LOAD_WITH_ALTERED_SEARCH_PATH}},
+      {"library missing", ERROR_MOD_NOT_FOUND, nullptr, {safeFlags}},
+      {"library broken", ERROR_BAD_EXE_FORMAT, nullptr, {safeFlags}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DWORD> flags;
+    std::vector<std::wstring> paths;
+    const HMODULE result = LoadCleanupLibraryWith(L"C:\\T\\{P}\\PQCOMUSBCLN.dll", [&](const wchar_t* path, DWORD f) {
+      paths.push_back(path);
+      flags.push_back(f);
+      if (flags.size() == 1 && c.firstError != 0) {
+        SetLastError(c.firstError);
+        return static_cast<HMODULE>(nullptr);
+      }
+      return loaded;
+    });
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(flags, c.flags);
+    for (const std::wstring& path : paths) EXPECT_EQ(path, L"C:\\T\\{P}\\PQCOMUSBCLN.dll");
+  }
+}
+
+TEST(CleanupLibraryLoad, LoadsTheStandInLibraryByItsFullPath) {
+  const std::wstring library = PayloadDir() + L"\\cleanup\\PQCOMUSBCLN.dll";
+  ASSERT_TRUE(FileExists(library)) << Utf8(library);
+  const HMODULE module = LoadCleanupLibrary(library);
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_NE(GetProcAddress(module, kCleanupEntryName), nullptr);
+  FreeLibrary(module);
+}
+
+// --- The launcher's -u3 run ---------------------------------------------------------------------
+
+std::vector<std::string> ReadLines(const std::wstring& path) {
+  std::vector<std::string> lines;
+  std::istringstream text(ReadFileBytes(path));
+  std::string line;
+  while (std::getline(text, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+enum class FolderState { Missing, Empty, HoldsFile };
+
+class CleanupRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    temp_ = FreshScratchFolder(L"cleanup-temp");
+    logs_ = FreshScratchFolder(L"cleanup-logs");
+    const std::wstring programFiles = GetProgramFilesFolder();
+    const std::wstring commonPrograms = GetCommonProgramsFolder();
+    ASSERT_FALSE(programFiles.empty());
+    ASSERT_FALSE(commonPrograms.empty());
+    productFolders_ = {programFiles + L"\\VANTREL", commonPrograms + L"\\VANTREL",
+                       commonPrograms + L"\\VANTREL PQ Virtual Port Driver"};
+    for (const std::wstring& folder : productFolders_) RemoveTree(folder);
+  }
+  void TearDown() override {
+    for (const std::wstring& folder : productFolders_) RemoveTree(folder);
+    RemoveTree(temp_);
+    RemoveTree(logs_);
+  }
+
+  ProcessOutcome Run() {
+    ProcessOptions options;
+    options.args = L"-u3";
+    options.environment = IsolatedTempEnvironment(temp_);
+    options.environment.emplace_back(L"STANDIN_CLEANUP_LOG", logs_ + L"\\cleanup.log");
+    options.environment.emplace_back(L"STANDIN_EMULATOR_LOG", logs_ + L"\\emulator.log");
+    options.timeoutMs = 60000;
+    return RunProcess(options);
+  }
+
+  std::wstring WorkFolder() const { return temp_ + L"\\" + kProductCode; }
+
+  std::wstring temp_;
+  std::wstring logs_;
+  std::vector<std::wstring> productFolders_;
+};
+
+TEST_F(CleanupRun, CallsTheEntryRunsThe64BitSetupAndDeletesTheWorkFolder) {
+  // A work folder left by an earlier run goes with everything in it.
+  CreateDirectoryW(WorkFolder().c_str(), nullptr);
+  WriteFileBytes(WorkFolder() + L"\\leftover.txt", "old");
+
+  const ProcessOutcome outcome = Run();
+
+  ASSERT_TRUE(outcome.started);
+  ASSERT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_TRUE(outcome.boxes.empty());
+  const std::vector<std::string> calls = ReadLines(logs_ + L"\\cleanup.log");
+  ASSERT_EQ(calls.size(), 1u);
+  const std::string expectedCall = "RCVCLN_UninstPQCOMUSB|" + Utf8(WorkFolder()) + "\\PQCOMUSBCLN.dll";
+  EXPECT_EQ(_stricmp(calls[0].c_str(), expectedCall.c_str()), 0) << calls[0] << "\nexpected " << expectedCall;
+  EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
+  EXPECT_EQ(GetFileAttributesW(WorkFolder().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Each product folder goes when it holds no file, stays with its file when it holds one, and
+// is no error when missing.
+TEST_F(CleanupRun, RemovesOnlyTheEmptyProductFolders) {
+  using S = FolderState;
+  const struct {
+    const char* name;
+    FolderState states[3];  // Program Files VANTREL, Start-menu VANTREL, Start-menu driver folder
+  } cases[] = {
+      {"all empty", {S::Empty, S::Empty, S::Empty}},
+      {"Program Files folder holds a file", {S::HoldsFile, S::Empty, S::Missing}},
+      {"Start-menu folders hold files", {S::Missing, S::HoldsFile, S::HoldsFile}},
+      {"mixed", {S::Empty, S::Missing, S::HoldsFile}},
+      {"none exists", {S::Missing, S::Missing, S::Missing}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t i = 0; i < 3; ++i) {
+      RemoveTree(productFolders_[i]);
+      if (c.states[i] == S::Missing) continue;
+      CreateDirectoryW(productFolders_[i].c_str(), nullptr);
+      // An empty sub-folder counts as nothing; a file anywhere keeps the folder.
+      CreateDirectoryW((productFolders_[i] + L"\\sub").c_str(), nullptr);
+      if (c.states[i] == S::HoldsFile) WriteFileBytes(productFolders_[i] + L"\\sub\\other.txt", "another product");
+    }
+    DeleteFileW((logs_ + L"\\emulator.log").c_str());
+
+    const ProcessOutcome outcome = Run();
+
+    ASSERT_TRUE(outcome.started);
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
+    for (std::size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(Utf8(productFolders_[i]));
+      if (c.states[i] == S::HoldsFile) {
+        EXPECT_EQ(ReadFileBytes(productFolders_[i] + L"\\sub\\other.txt"), "another product");
+      } else {
+        EXPECT_EQ(GetFileAttributesW(productFolders_[i].c_str()), INVALID_FILE_ATTRIBUTES);
+      }
+    }
+  }
+}
+
+}  // namespace
