@@ -12,7 +12,7 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
 
   file(GLOB WINE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
   add_executable(wine_tests ${WINE_TEST_SOURCES} ${WINE_TEST_RESOURCE_SOURCES})
-  target_include_directories(wine_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine)
+  target_include_directories(wine_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/standins/common)
   target_link_libraries(wine_tests PRIVATE packager_lib gtest gtest_main)
   target_compile_options(wine_tests PRIVATE ${LAUNCHER_WARNINGS} -Wno-missing-field-initializers)
   add_dependencies(wine_tests launcher)
@@ -27,7 +27,18 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
     "LAUNCHER_PAYLOAD_DIR=${WINE_PAYLOAD_DIR}"
     "LAUNCHER_SCRATCH_DIR=${WINE_SCRATCH_DIR}")
   add_test(NAME wine_tests COMMAND wine_tests)
-  set_tests_properties(wine_tests PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 900)
+  set_tests_properties(wine_tests PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 900 RUN_SERIAL ON)
+
+  # Wine takes the user's language from the Unix locale at process start: one process per
+  # language runs the language-dependent tests.
+  foreach(language ja:ja_JP zh_CN:zh_CN zh_TW:zh_TW zh_HK:zh_HK de:de_DE)
+    string(REPLACE ":" ";" parts ${language})
+    list(GET parts 0 name)
+    list(GET parts 1 locale)
+    add_test(NAME wine_tests_language_${name} COMMAND wine_tests --gtest_filter=*FollowTheUsersLanguage*)
+    set_tests_properties(wine_tests_language_${name} PROPERTIES TIMEOUT 300 RUN_SERIAL ON
+      ENVIRONMENT "${WINE_TEST_ENVIRONMENT};LC_ALL=${locale}.UTF-8;LAUNCHER_TEST_LANGUAGE=${name}")
+  endforeach()
 endif()
 
 include(cmake/ProductInspection.cmake OPTIONAL)

@@ -1,6 +1,9 @@
 // The built launcher's start-up checks and its ending, end to end under Wine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "launcher_process.h"
 #include "registry_fixture.h"
 
@@ -174,32 +177,53 @@ TEST_F(LauncherStartup, SecondInstanceIsRefused) {
   EXPECT_EQ(Run(L"-s1").exitCode, 0u);
 }
 
+// Wine takes the user's language from the Unix locale when the test program starts, so each
+// language runs as its own test process (see cmake/WineTests.cmake), which names it in
+// LAUNCHER_TEST_LANGUAGE.
 struct LanguageCase {
-  const wchar_t* locale;
+  const char* language;
   const wchar_t* conflictText;
+  const char* languageOption;
 };
 
-TEST_F(LauncherStartup, BoxesSpeakTheUsersLanguage) {
-  const LanguageCase cases[] = {
-      {L"ja_JP.UTF-8",
+const LanguageCase* CurrentLanguage() {
+  static const LanguageCase cases[] = {
+      {"ja",
        L"動作モードが違うVantrel Virtual Port Driverがインストールされています。\r\n"
-       L"初めに動作モードが違うVantrel Virtual Port Driverをアンインストールしてください。"},
-      {L"zh_CN.UTF-8",
-       L"已安装具有不同操作模式的Vantrel虚拟端口驱动程序。\r\n首先，以其他操作模式卸载Vantrel虚拟端口驱动程序。"},
-      {L"zh_TW.UTF-8",
-       L"已安裝具有不同操作模式的Vantrel虛擬端口驅動程序。\r\n首先，以其他操作模式卸載Vantrel虛擬端口驅動程序。"},
-      {L"zh_HK.UTF-8", kConflictEnglish},
-      {L"de_DE.UTF-8", kConflictEnglish},
+       L"初めに動作モードが違うVantrel Virtual Port Driverをアンインストールしてください。",
+       "-l0x0411"},
+      {"zh_CN", L"已安装具有不同操作模式的Vantrel虚拟端口驱动程序。\r\n首先，以其他操作模式卸载Vantrel虚拟端口驱动程序。",
+       "-l0x0804"},
+      {"zh_TW", L"已安裝具有不同操作模式的Vantrel虛擬端口驅動程序。\r\n首先，以其他操作模式卸載Vantrel虛擬端口驅動程序。",
+       "-l0x0404"},
+      {"zh_HK", kConflictEnglish, "-l0x0409"},
+      {"de", kConflictEnglish, "-l0x0409"},
   };
+  const char* name = std::getenv("LAUNCHER_TEST_LANGUAGE");
+  for (const LanguageCase& c : cases) {
+    if (name != nullptr && std::strcmp(name, c.language) == 0) return &c;
+  }
+  return nullptr;
+}
+
+TEST_F(LauncherStartup, BoxesAndSetupOptionsFollowTheUsersLanguage) {
+  const LanguageCase* language = CurrentLanguage();
+  if (language == nullptr) GTEST_SKIP() << "runs in the per-language test processes";
   const DWORD zero = 0;
   SetRegistryValue(HKEY_LOCAL_MACHINE, kKernelKey, L"KM", REG_DWORD, &zero, 4);
-  for (const LanguageCase& c : cases) {
-    const ProcessOutcome outcome = Run(L"-s1", {{L"LC_ALL", c.locale}});
-    EXPECT_EQ(outcome.exitCode, 103u) << Utf8(c.locale);
-    ASSERT_EQ(outcome.boxes.size(), 1u) << Utf8(c.locale);
-    EXPECT_EQ(outcome.boxes[0].caption, kTitle);
-    EXPECT_EQ(outcome.boxes[0].text, c.conflictText) << Utf8(c.locale);
-  }
+  const ProcessOutcome conflict = Run(L"-s1");
+  EXPECT_EQ(conflict.exitCode, 103u);
+  ASSERT_EQ(conflict.boxes.size(), 1u);
+  EXPECT_EQ(conflict.boxes[0].caption, kTitle);
+  EXPECT_EQ(conflict.boxes[0].text, language->conflictText);
+
+  ClearDriverKeys();
+  const ProcessOutcome install = Run(L"-s1");
+  EXPECT_EQ(install.exitCode, 0u);
+  const std::string commandLine = First(ReadReport(temp_ + L"\\report.txt"), "command_line");
+  EXPECT_NE(commandLine.find(std::string("/clone_wait /hide_progress ") + language->languageOption + " \"/W32:"),
+            std::string::npos)
+      << commandLine;
 }
 
 struct ExitCodeCase {
