@@ -20,7 +20,7 @@ build() {
 }
 
 configure native && build native
-configure native-sanitized -DLAUNCHER_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ &&
+configure native-sanitized -DLAUNCHER_SANITIZE=ON -DLAUNCHER_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ &&
   build native-sanitized
 configure x64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake" && build x64
 configure x86 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" && build x86
