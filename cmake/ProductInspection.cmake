@@ -5,7 +5,4 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x86" OR LAUNCHER_TARGET_ARCH STREQUAL "x64")
   add_test(NAME product_inspection
     COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/inspect-product.sh
       $<TARGET_FILE:launcher> ${LAUNCHER_TARGET_ARCH} ${LAUNCHER_PAYLOAD_DIR})
-  if(CMAKE_OBJDUMP)
-    set_tests_properties(product_inspection PROPERTIES ENVIRONMENT "OBJDUMP=${CMAKE_OBJDUMP}")
-  endif()
 endif()

@@ -93,6 +93,28 @@ TEST_F(HostileFileSystem, LongTempPathsEndWithTheirDefinedCodes) {
   }
 }
 
+TEST_F(HostileFileSystem, FileHeldOpenWhenTheFolderIsDeletedStillEndsNormally) {
+  ProcessOptions options;
+  options.args = L"-s1";
+  options.environment = IsolatedTempEnvironment(temp_);
+  options.environment.emplace_back(L"STANDIN_SETUP_REPORT", temp_ + L"\\report.txt");
+  options.environment.emplace_back(L"STANDIN_SETUP_SLEEP_MS", L"2000");
+  options.environment.emplace_back(L"STANDIN_SETUP_CODES", L"12");
+  RunningProcess running;
+  ASSERT_TRUE(StartProcess(options, running));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(temp_ + L"\\report.txt"); }));
+  const std::wstring held = WorkFolder() + L"\\manual\\EN\\ReadMeE.txt";
+  HANDLE file = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const ProcessOutcome outcome = WaitForOutcome(running, 60000);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.exitCode, 12u);
+  // The file in use stays; everything that could go has gone.
+  EXPECT_TRUE(FileExists(held));
+  EXPECT_FALSE(FileExists(WorkFolder() + L"\\setup.exe"));
+  CloseHandle(file);
+}
+
 TEST(WorkFolderSecurity, ProtectedListGivesOnlyAdministratorsAndSystemFullControl) {
   PSECURITY_DESCRIPTOR descriptor = BuildWorkFolderSecurityDescriptor();
   ASSERT_NE(descriptor, nullptr);

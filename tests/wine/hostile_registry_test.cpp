@@ -1,0 +1,91 @@
+// PORTS.dat and the start-up checks against a registry no one cleaned up, under Wine.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "launcher_process.h"
+#include "ports/ports_file_win32.h"
+#include "registry_fixture.h"
+
+namespace {
+
+const wchar_t kRootPorts[] = L"SYSTEM\\CurrentControlSet\\Enum\\Root\\PORTS";
+
+class HostileRegistry : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const std::wstring& key : created_) DeleteRegistryTree(HKEY_LOCAL_MACHINE, key);
+  }
+  std::wstring Port(int index) {
+    wchar_t name[16];
+    swprintf(name, 16, L"%04d", 5000 + index);
+    const std::wstring key = std::wstring(kRootPorts) + L"\\" + name;
+    created_.push_back(key);
+    return key;
+  }
+  std::vector<std::wstring> created_;
+};
+
+void SetMultiString(const std::wstring& key, const wchar_t* name, const std::wstring& first) {
+  std::wstring value = first;
+  value.push_back(L'\0');
+  value.push_back(L'\0');
+  SetRegistryValue(HKEY_LOCAL_MACHINE, key, name, REG_MULTI_SZ, value.data(),
+                   static_cast<DWORD>(value.size() * sizeof(wchar_t)));
+}
+
+TEST_F(HostileRegistry, AThousandEmulatorPortsWithOddValues) {
+  for (int i = 0; i < 1000; ++i) {
+    const std::wstring key = Port(i);
+    SetMultiString(key, L"HardwareID", L"UMDF\\VantrelPortEmulator");
+    SetRegistryString(HKEY_LOCAL_MACHINE, key, L"Driver", L"{4d36e978-e325-11ce-bfc1-08002be10318}\\0007");
+    const std::wstring parameters = key + L"\\Device Parameters";
+    SetRegistryString(HKEY_LOCAL_MACHINE, parameters, L"PortName", L"COM" + std::to_wstring(100 + i));
+    // Values of the wrong type and size: 8 bytes, 0 bytes, a string, a multi-string.
+    const unsigned long long eight = 0x0102030405060708ull;
+    SetRegistryValue(HKEY_LOCAL_MACHINE, parameters, L"VtrDCD", REG_QWORD, &eight, 8);
+    SetRegistryValue(HKEY_LOCAL_MACHINE, parameters, L"VtrDSR", REG_DWORD, nullptr, 0);
+    SetRegistryString(HKEY_LOCAL_MACHINE, parameters, L"VtrCTS", L"7");
+    SetMultiString(parameters, L"VtrID", L"first");
+  }
+  const std::wstring folder = FreshScratchFolder(L"hostile-registry") + L"\\";
+  WritePortsFile(folder);
+  const std::string bytes = ReadFileBytes(folder + L"PORTS.dat");
+  ASSERT_EQ(bytes.rfind("[PORTS]\r\n", 0), 0u);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+
+  std::istringstream lines(bytes);
+  std::string line;
+  int records = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r') << "every line ends with CR LF";
+    line.pop_back();
+    const std::size_t eq = line.find('=');
+    // Only this test's ports: device keys 5000 to 5999.
+    if (line.rfind("COM", 0) != 0 || eq == std::string::npos || line.compare(eq + 1, 1, "5") != 0) continue;
+    ++records;
+    const std::string fields = line.substr(eq + 1);
+    // Device number, driver 0007, then the odd values: 8-byte is 0, 0-byte is 0, the 4-byte
+    // string "7" counts as its bytes, the multi-string's first string is the text.
+    EXPECT_EQ(fields.substr(4), ",0007,0,0,55,0,0,0,0,0,first,0,0,0,0,0,0,0,0") << line;
+  }
+  EXPECT_EQ(records, 1000);
+}
+
+TEST_F(HostileRegistry, PortKeysWithoutParametersAreSkipped) {
+  CreateRegistryKey(HKEY_LOCAL_MACHINE, Port(0));
+  const std::wstring longName = std::wstring(kRootPorts) + L"\\" + std::wstring(255, L'x');
+  created_.push_back(longName);
+  CreateRegistryKey(HKEY_LOCAL_MACHINE, longName);
+  const std::wstring key = Port(1);
+  SetMultiString(key, L"HardwareID", L"umdf\\vantrelportemulator");
+  SetRegistryString(HKEY_LOCAL_MACHINE, key + L"\\Device Parameters", L"PortName", L"COM9");
+  const std::wstring folder = FreshScratchFolder(L"hostile-registry") + L"\\";
+  WritePortsFile(folder);
+  const std::string bytes = ReadFileBytes(folder + L"PORTS.dat");
+  EXPECT_NE(bytes.find("COM9=5001,9999,0,0,0,0,0,0,0,0,,0,0,0,0,0,0,0,0\r\n"), std::string::npos) << bytes;
+}
+
+}  // namespace
