@@ -29,4 +29,5 @@ add_executable(demo_runner ${CMAKE_SOURCE_DIR}/tools/demo/demo_runner.cpp)
 target_link_options(demo_runner PRIVATE -municode)
 target_compile_options(demo_runner PRIVATE ${LAUNCHER_WARNINGS})
 
+include(cmake/Benchmark.cmake)
 include(cmake/WineTests.cmake)

@@ -1,8 +1,11 @@
 #include "install_flow_win32.h"
 
+#include <utility>
+
 #include "cleanup/folder_services_win32.h"
 #include "payload/install_payload_win32.h"
 #include "payload/work_folder_win32.h"
+#include "phase_timing_win32.h"
 #include "ports/ports_file_win32.h"
 #include "setup/driver_mode_markers.h"
 #include "setup/run_setup_win32.h"
@@ -19,5 +22,5 @@ InstallFlowSteps RealInstallFlowSteps(HWND controlWindow) {
   };
   steps.writeDriverModeMarkers = WriteDriverModeMarkers;
   steps.deleteFolderTree = DeleteFolderTree;
-  return steps;
+  return TimedInstallFlowSteps(std::move(steps));
 }

@@ -7,6 +7,7 @@
 #include "error_box_win32.h"
 #include "install_flow_win32.h"
 #include "launcher_phases.h"
+#include "phase_timing_win32.h"
 #include "payload/payload_table.h"
 #include "payload/resource_extraction_win32.h"
 #include "startup_checks_win32.h"
@@ -64,7 +65,11 @@ LauncherSteps RealLauncherSteps(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
+  StartPhaseTiming();
   RestrictDllSearchToSystemFolder();
   static LauncherState state;
-  return RunLauncher(arguments ? arguments : L"", RealLauncherSteps(instance), state);
+  const int exitCode = RunLauncher(arguments ? arguments : L"", RealLauncherSteps(instance), state);
+  MarkPhase("loop");
+  WritePhaseTimes();
+  return exitCode;
 }

@@ -1,0 +1,107 @@
+#include "phase_timing_win32.h"
+
+#if defined(LAUNCHER_PHASE_TIMING) && LAUNCHER_PHASE_TIMING
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scoped_handles_win32.h"
+
+namespace {
+
+struct PhaseMark {
+  const char* name;
+  double milliseconds;
+};
+
+LARGE_INTEGER frequency;
+LARGE_INTEGER lastMark;
+std::vector<PhaseMark> marks;
+
+double MillisecondsSince(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// FILETIME ticks are 100 ns.
+double MillisecondsSinceProcessCreation() {
+  FILETIME created, exited, kernel, user, now;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+  GetSystemTimePreciseAsFileTime(&now);
+  ULARGE_INTEGER from, to;
+  from.LowPart = created.dwLowDateTime;
+  from.HighPart = created.dwHighDateTime;
+  to.LowPart = now.dwLowDateTime;
+  to.HighPart = now.dwHighDateTime;
+  return to.QuadPart > from.QuadPart ? static_cast<double>(to.QuadPart - from.QuadPart) / 10000.0 : 0.0;
+}
+
+}  // namespace
+
+void StartPhaseTiming() {
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&lastMark);
+  marks.push_back({"startup", MillisecondsSinceProcessCreation()});
+}
+
+void MarkPhase(const char* name) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  marks.push_back({name, MillisecondsSince(lastMark, now)});
+  lastMark = now;
+}
+
+void WritePhaseTimes() {
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetEnvironmentVariableW(L"LAUNCHER_PHASE_TIMES", path, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return;
+  std::string line;
+  double total = 0.0;
+  for (const PhaseMark& mark : marks) {
+    char field[64];
+    std::snprintf(field, sizeof field, "%s=%.3f ", mark.name, mark.milliseconds);
+    line += field;
+    total += mark.milliseconds;
+  }
+  char field[64];
+  std::snprintf(field, sizeof field, "total=%.3f\r\n", total);
+  line += field;
+  ScopedKernelHandle file(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return;
+  DWORD written = 0;
+  WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+InstallFlowSteps TimedInstallFlowSteps(InstallFlowSteps steps) {
+  InstallFlowSteps timed = steps;
+  timed.prepareWorkFolder = [inner = std::move(steps.prepareWorkFolder)](std::wstring& workFolder) {
+    MarkPhase("checks");
+    return inner(workFolder);
+  };
+  timed.writePortsFile = [inner = std::move(steps.writePortsFile)](const std::wstring& workFolder) {
+    MarkPhase("extraction");
+    inner(workFolder);
+    MarkPhase("ports");
+  };
+  timed.runSetupAndWait = [inner = std::move(steps.runSetupAndWait)](const std::wstring& program,
+                                                                      const std::wstring& arguments) {
+    const int result = inner(program, arguments);
+    MarkPhase("setup");
+    return result;
+  };
+  timed.writeDriverModeMarkers = [inner = std::move(steps.writeDriverModeMarkers)](const std::wstring& args) {
+    inner(args);
+    MarkPhase("markers");
+  };
+  timed.deleteFolderTree = [inner = std::move(steps.deleteFolderTree)](const std::wstring& folder) {
+    inner(folder);
+    MarkPhase("deletion");
+  };
+  return timed;
+}
+
+#endif

@@ -1,0 +1,246 @@
+// Times whole installer runs side by side under one Wine prefix and prints the figures.
+//
+//   bench_runner <rounds> <memory runs> <phase runs> <product code> [<label> <command line>]...
+//
+// Every case runs once as a warm-up with the stand-in setup's report switched on; the report
+// must list the payload files (77 of them) and no work folder may be left behind, so a case that
+// does not do the job is refused before it is timed. Then the cases run alternately (A B C D
+// A B C D ...) for <rounds> rounds; each run is timed from CreateProcess to the end of the
+// process and must return 0. Peak resident memory is read in separate runs (<memory runs> per
+// case whose label is A or B) by polling the process, so the polling never slows a timed run.
+// A case labelled "phases" is not timed: it runs <phase runs> times with LAUNCHER_PHASE_TIMES
+// set, and the median of each figure it writes is printed.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BenchCase {
+  std::wstring label;
+  std::wstring commandLine;
+  std::vector<double> milliseconds;
+  std::vector<double> peakMegabytes;
+};
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += static_cast<char>(c < 128 ? c : '?');
+  return out;
+}
+
+std::wstring TempFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, buffer);
+  return buffer;
+}
+
+bool FolderExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+struct RunResult {
+  bool started = false;
+  DWORD exitCode = 0;
+  double milliseconds = 0;
+  double peakMegabytes = 0;
+};
+
+// Runs one command line to its end. With `pollMemory`, the process's peak working set is read
+// every millisecond while it runs (Wine answers only for a live process).
+RunResult RunOnce(const std::wstring& commandLine, bool pollMemory) {
+  RunResult result;
+  std::wstring mutableLine = commandLine;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  LARGE_INTEGER frequency, begin, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&begin);
+  if (!CreateProcessW(nullptr, &mutableLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return result;
+  }
+  result.started = true;
+  SIZE_T peak = 0;
+  if (pollMemory) {
+    while (WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {
+      PROCESS_MEMORY_COUNTERS counters = {};
+      counters.cb = sizeof counters;
+      if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters)) {
+        peak = std::max(peak, counters.PeakWorkingSetSize);
+      }
+    }
+  } else {
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  QueryPerformanceCounter(&end);
+  GetExitCodeProcess(process.hProcess, &result.exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  result.milliseconds =
+      static_cast<double>(end.QuadPart - begin.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+  result.peakMegabytes = static_cast<double>(peak) / (1024.0 * 1024.0);
+  return result;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+int CountReportFiles(const std::wstring& reportPath) {
+  std::ifstream in(reportPath.c_str(), std::ios::binary);
+  std::string line;
+  int files = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("file=", 0) == 0 && line.find("PORTS.dat|") == std::string::npos) ++files;
+  }
+  return files;
+}
+
+// The warm-up run: the job must be done, not only end with 0.
+bool WarmUp(const BenchCase& benchCase, const std::wstring& workFolder, bool expectsSetup) {
+  const std::wstring report = TempFolder() + L"bench-report.txt";
+  DeleteFileW(report.c_str());
+  SetEnvironmentVariableW(L"STANDIN_SETUP_REPORT", report.c_str());
+  const RunResult run = RunOnce(benchCase.commandLine, false);
+  SetEnvironmentVariableW(L"STANDIN_SETUP_REPORT", nullptr);
+  const std::string label = Narrow(benchCase.label);
+  if (!run.started || run.exitCode != 0) {
+    std::printf("%s: warm-up run failed (started %d, exit code %lu)\n", label.c_str(), run.started,
+                run.exitCode);
+    return false;
+  }
+  if (FolderExists(workFolder)) {
+    std::printf("%s: the work folder was left behind\n", label.c_str());
+    return false;
+  }
+  if (expectsSetup) {
+    const int files = CountReportFiles(report);
+    if (files != 77) {
+      std::printf("%s: the setup saw %d payload files, not 77\n", label.c_str(), files);
+      return false;
+    }
+  }
+  DeleteFileW(report.c_str());
+  return true;
+}
+
+void PrintPhases(const std::wstring& commandLine, int runs) {
+  const std::wstring timesPath = TempFolder() + L"bench-phases.txt";
+  DeleteFileW(timesPath.c_str());
+  SetEnvironmentVariableW(L"LAUNCHER_PHASE_TIMES", timesPath.c_str());
+  for (int i = 0; i < runs; ++i) {
+    const RunResult run = RunOnce(commandLine, false);
+    if (!run.started || run.exitCode != 0) {
+      std::printf("phases: run failed (exit code %lu)\n", run.exitCode);
+      return;
+    }
+  }
+  SetEnvironmentVariableW(L"LAUNCHER_PHASE_TIMES", nullptr);
+
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<double>> figures;
+  std::ifstream in(timesPath.c_str(), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    while (fields >> field) {
+      const std::size_t equals = field.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string name = field.substr(0, equals);
+      if (!figures.count(name)) order.push_back(name);
+      figures[name].push_back(std::atof(field.c_str() + equals + 1));
+    }
+  }
+  std::printf("\nlauncher phases, in-process (median of %d runs, ms):\n", runs);
+  for (const std::string& name : order) {
+    std::printf("  %-11s %8.2f\n", name.c_str(), Median(figures[name]));
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 5 || (argc - 5) % 2 != 0) {
+    std::fprintf(stderr,
+                 "usage: bench_runner <rounds> <memory runs> <phase runs> <product code> [<label> <command line>]...\n");
+    return 2;
+  }
+  const int rounds = _wtoi(argv[1]);
+  const int memoryRuns = _wtoi(argv[2]);
+  const int phaseRuns = _wtoi(argv[3]);
+  const std::wstring workFolder = TempFolder() + argv[4];
+  std::vector<BenchCase> cases;
+  std::wstring phaseCommandLine;
+  for (int i = 5; i + 1 < argc; i += 2) {
+    if (std::wstring(argv[i]) == L"phases") {
+      phaseCommandLine = argv[i + 1];
+    } else {
+      cases.push_back({argv[i], argv[i + 1], {}, {}});
+    }
+  }
+
+  for (const BenchCase& benchCase : cases) {
+    if (!WarmUp(benchCase, workFolder, benchCase.label != L"D")) return 1;
+  }
+
+  for (int round = 0; round < rounds; ++round) {
+    for (BenchCase& benchCase : cases) {
+      const RunResult run = RunOnce(benchCase.commandLine, false);
+      if (!run.started || run.exitCode != 0) {
+        std::printf("%s: run failed in round %d (exit code %lu)\n", Narrow(benchCase.label).c_str(), round + 1,
+                    run.exitCode);
+        return 1;
+      }
+      benchCase.milliseconds.push_back(run.milliseconds);
+    }
+  }
+
+  std::printf("whole runs, %d rounds after a warm-up (ms):\n", rounds);
+  std::printf("  %-3s %9s %9s %9s\n", "", "median", "min", "max");
+  for (const BenchCase& benchCase : cases) {
+    const auto [lowest, highest] = std::minmax_element(benchCase.milliseconds.begin(), benchCase.milliseconds.end());
+    std::printf("  %-3s %9.1f %9.1f %9.1f\n", Narrow(benchCase.label).c_str(), Median(benchCase.milliseconds),
+                *lowest, *highest);
+  }
+  std::printf("\nmedian of the per-round ratios:\n");
+  for (std::size_t a = 0; a < cases.size(); ++a) {
+    for (std::size_t b = a + 1; b < cases.size(); ++b) {
+      std::vector<double> ratios;
+      for (int round = 0; round < rounds; ++round) {
+        ratios.push_back(cases[a].milliseconds[round] / cases[b].milliseconds[round]);
+      }
+      std::printf("  %s/%s %6.3f\n", Narrow(cases[a].label).c_str(), Narrow(cases[b].label).c_str(), Median(ratios));
+    }
+  }
+
+  if (memoryRuns > 0) {
+    std::printf("\npeak resident memory of the installer process (largest of %d runs, MiB):\n", memoryRuns);
+    for (BenchCase& benchCase : cases) {
+      if (benchCase.label != L"A" && benchCase.label != L"B") continue;
+      double largest = 0;
+      for (int i = 0; i < memoryRuns; ++i) {
+        const RunResult run = RunOnce(benchCase.commandLine, true);
+        if (!run.started || run.exitCode != 0) return 1;
+        largest = std::max(largest, run.peakMegabytes);
+      }
+      std::printf("  %-3s %8.1f\n", Narrow(benchCase.label).c_str(), largest);
+    }
+  }
+
+  if (!phaseCommandLine.empty() && phaseRuns > 0) PrintPhases(phaseCommandLine, phaseRuns);
+  return 0;
+}
