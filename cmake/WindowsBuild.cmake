@@ -3,6 +3,10 @@ set(LAUNCHER_WARNINGS -Wall -Wextra)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 # Static runtime: nothing but system DLLs beside the executable.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Sections start on page boundaries in the file as in memory, so a loader can map the image
+# (and its 21 MB of payload) straight from the file instead of reading it into memory first;
+# Wine copies an image whose sections are not page-aligned in the file.
+add_link_options(-Wl,--file-alignment,4096)
 
 add_library(packager_lib STATIC ${PACKAGER_PORTABLE_SOURCES} ${PACKAGER_WIN32_SOURCES})
 target_include_directories(packager_lib PUBLIC ${PACKAGER_DIR})
@@ -13,8 +17,18 @@ target_link_libraries(packager_lib PUBLIC comctl32 advapi32 user32 kernel32)
 include(cmake/Standins.cmake)
 include(cmake/Resources.cmake)
 
-add_executable(launcher WIN32 ${PACKAGER_DIR}/main_win32.cpp ${LAUNCHER_RESOURCE_SOURCES})
-target_link_options(launcher PRIVATE -municode)
+# The product's own code is kept small: each function and object in its own section, so the
+# linker drops what nothing calls, and no symbols in the file.
+# Nothing in the launcher catches an exception (runtime_failures_win32.cpp), so its own code
+# needs no unwind tables.
+set(LAUNCHER_SIZE_COMPILE_OPTIONS -Os -ffunction-sections -fdata-sections -fno-exceptions
+  -fno-asynchronous-unwind-tables)
+target_compile_options(packager_lib PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS})
+
+add_executable(launcher WIN32 ${PACKAGER_DIR}/main_win32.cpp ${PACKAGER_DIR}/runtime_failures_win32.cpp
+  ${LAUNCHER_RESOURCE_SOURCES})
+target_compile_options(launcher PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS})
+target_link_options(launcher PRIVATE -municode -s -Wl,--gc-sections)
 target_compile_options(launcher PRIVATE ${LAUNCHER_WARNINGS})
 target_link_libraries(launcher PRIVATE packager_lib)
 set_target_properties(launcher PROPERTIES

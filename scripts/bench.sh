@@ -59,8 +59,9 @@ scripts/wine-run.sh "$out/x64/bench_runner.exe" "${BENCH_ROUNDS:-9}" "${BENCH_ME
   A "$(quoted "$out/x64/installer/Packager/PQVirtualPortDriverSetup.exe") -s1" \
   B "$(quoted "$out/bench/nsis-off.exe")" \
   C "$(quoted "$out/bench/nsis-default.exe")" \
-  D "$(quoted "$out/x64/floor_writer.exe")" \
-  phases "$(quoted "$out/bench/x64-phases/installer/Packager/PQVirtualPortDriverSetup.exe") -s1"
+  D "$(quoted "$out/x64/floor_writer.exe") $code" \
+  phases:launcher "$(quoted "$out/bench/x64-phases/installer/Packager/PQVirtualPortDriverSetup.exe") -s1" \
+  phases:floor "$(quoted "$out/x64/floor_writer.exe") $code"
 
 echo
 printf 'NSIS installer sizes: B (no compression) %s bytes, C (default compression) %s bytes\n' \

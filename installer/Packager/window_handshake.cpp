@@ -1,9 +1,11 @@
 #include "window_handshake.h"
 
+#include "decimal_text.h"
+
 std::wstring BuildWindowHandshakeText(std::int32_t handleBits) {
   std::wstring text = L"/W32:";
-  text += std::to_wstring(handleBits);
+  text += DecimalText<wchar_t>(handleBits);
   text += L":";
-  text += std::to_wstring(kSetExitCodeMessage);
+  text += DecimalText<wchar_t>(kSetExitCodeMessage);
   return text;
 }

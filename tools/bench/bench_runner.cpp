@@ -7,9 +7,9 @@
 // does not do the job is refused before it is timed. Then the cases run alternately (A B C D
 // A B C D ...) for <rounds> rounds; each run is timed from CreateProcess to the end of the
 // process and must return 0. Peak resident memory is read in separate runs (<memory runs> per
-// case whose label is A or B) by polling the process, so the polling never slows a timed run.
-// A case labelled "phases" is not timed: it runs <phase runs> times with LAUNCHER_PHASE_TIMES
-// set, and the median of each figure it writes is printed.
+// case) by polling the process, so the polling never slows a timed run.
+// A case labelled "phases:<name>" is not timed: it runs <phase runs> times with
+// LAUNCHER_PHASE_TIMES set, and the median of each figure it writes is printed.
 #include <windows.h>
 #include <psapi.h>
 
@@ -137,7 +137,7 @@ bool WarmUp(const BenchCase& benchCase, const std::wstring& workFolder, bool exp
   return true;
 }
 
-void PrintPhases(const std::wstring& commandLine, int runs) {
+void PrintPhases(const std::wstring& name, const std::wstring& commandLine, int runs) {
   const std::wstring timesPath = TempFolder() + L"bench-phases.txt";
   DeleteFileW(timesPath.c_str());
   SetEnvironmentVariableW(L"LAUNCHER_PHASE_TIMES", timesPath.c_str());
@@ -165,7 +165,7 @@ void PrintPhases(const std::wstring& commandLine, int runs) {
       figures[name].push_back(std::atof(field.c_str() + equals + 1));
     }
   }
-  std::printf("\nlauncher phases, in-process (median of %d runs, ms):\n", runs);
+  std::printf("\n%s phases, in-process (median of %d runs, ms):\n", Narrow(name).c_str(), runs);
   for (const std::string& name : order) {
     std::printf("  %-11s %8.2f\n", name.c_str(), Median(figures[name]));
   }
@@ -184,10 +184,11 @@ int wmain(int argc, wchar_t** argv) {
   const int phaseRuns = _wtoi(argv[3]);
   const std::wstring workFolder = TempFolder() + argv[4];
   std::vector<BenchCase> cases;
-  std::wstring phaseCommandLine;
+  std::vector<std::pair<std::wstring, std::wstring>> phaseCases;
   for (int i = 5; i + 1 < argc; i += 2) {
-    if (std::wstring(argv[i]) == L"phases") {
-      phaseCommandLine = argv[i + 1];
+    const std::wstring label = argv[i];
+    if (label.rfind(L"phases:", 0) == 0) {
+      phaseCases.emplace_back(label.substr(7), argv[i + 1]);
     } else {
       cases.push_back({argv[i], argv[i + 1], {}, {}});
     }
@@ -230,7 +231,6 @@ int wmain(int argc, wchar_t** argv) {
   if (memoryRuns > 0) {
     std::printf("\npeak resident memory of the installer process (largest of %d runs, MiB):\n", memoryRuns);
     for (BenchCase& benchCase : cases) {
-      if (benchCase.label != L"A" && benchCase.label != L"B") continue;
       double largest = 0;
       for (int i = 0; i < memoryRuns; ++i) {
         const RunResult run = RunOnce(benchCase.commandLine, true);
@@ -241,6 +241,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
-  if (!phaseCommandLine.empty() && phaseRuns > 0) PrintPhases(phaseCommandLine, phaseRuns);
+  for (const auto& [name, commandLine] : phaseCases) {
+    if (phaseRuns > 0) PrintPhases(name, commandLine, phaseRuns);
+  }
   return 0;
 }

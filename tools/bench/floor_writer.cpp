@@ -1,19 +1,63 @@
 // The benchmark's floor: the least a program can do to put the install payload on disk under
 // the temp folder and take it away again. It creates the work folder's tree, writes each of
 // the 77 files from its own image with one write, write-through (as the launcher does), then
-// deletes the files and folders. No checks, no setup run, nothing else.
+// deletes the files and folders. No checks, no setup run, nothing else, and only kernel32: the
+// work folder's name comes as the one argument.
+//
+// When LAUNCHER_PHASE_TIMES names a file, a line "startup=<ms> write=<ms> delete=<ms>" is
+// appended to it, in the launcher's format.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "payload/payload_table.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+namespace {
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+double MillisecondsSinceProcessCreation() {
+  FILETIME created, exited, kernel, user, now;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  GetSystemTimePreciseAsFileTime(&now);
+  ULARGE_INTEGER from, to;
+  from.LowPart = created.dwLowDateTime;
+  from.HighPart = created.dwHighDateTime;
+  to.LowPart = now.dwLowDateTime;
+  to.HighPart = now.dwHighDateTime;
+  return static_cast<double>(to.QuadPart - from.QuadPart) / 10000.0;
+}
+
+void WriteTimes(double startup, double write, double remove) {
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetEnvironmentVariableW(L"LAUNCHER_PHASE_TIMES", path, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return;
+  char line[128];
+  const int size = std::snprintf(line, sizeof line, "startup=%.3f write=%.3f delete=%.3f total=%.3f\r\n", startup,
+                                 write, remove, startup + write + remove);
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR folderName, int) {
+  const double startup = MillisecondsSinceProcessCreation();
+  LARGE_INTEGER begin, written, deleted;
+  QueryPerformanceCounter(&begin);
+
   wchar_t temp[MAX_PATH + 1] = {};
   GetTempPathW(MAX_PATH + 1, temp);
-  wchar_t code[64] = {};
-  LoadStringW(instance, kProductCodeStringId, code, 64);
-  const std::wstring work = std::wstring(temp) + code + L"\\";
+  const std::wstring work = std::wstring(temp) + folderName + L"\\";
 
   int failures = 0;
   for (const PayloadFolder& folder : PayloadFolderTree) {
@@ -29,12 +73,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const void* bytes = LockResource(LoadResource(instance, resource));
     HANDLE file = CreateFileW(paths[i].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-    DWORD written = 0;
-    if (file == INVALID_HANDLE_VALUE || !WriteFile(file, bytes, size, &written, nullptr) || written != size) {
+    DWORD done = 0;
+    if (file == INVALID_HANDLE_VALUE || !WriteFile(file, bytes, size, &done, nullptr) || done != size) {
       ++failures;
     }
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
+  QueryPerformanceCounter(&written);
 
   for (const std::wstring& path : paths) {
     if (!DeleteFileW(path.c_str())) ++failures;
@@ -42,5 +87,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   for (std::size_t i = kPayloadFolderCount; i-- > 0;) {
     if (!RemoveDirectoryW((work + PayloadFolderTree[i].relativePath).c_str())) ++failures;
   }
+  QueryPerformanceCounter(&deleted);
+  WriteTimes(startup, Milliseconds(begin, written), Milliseconds(written, deleted));
   return failures;
 }

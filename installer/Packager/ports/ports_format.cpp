@@ -1,7 +1,8 @@
 #include "ports_format.h"
 
-#include <cstdio>
 #include <limits>
+
+#include "decimal_text.h"
 
 namespace ports {
 namespace {
@@ -113,17 +114,9 @@ bool IsPortEmulatorHardwareId(const std::string& firstHardwareId) {
   return lower.find(kEmulatorHardwareId) != std::string::npos;
 }
 
-std::string FormatPadded(std::int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d", static_cast<int>(value));
-  return text;
-}
+std::string FormatPadded(std::int32_t value) { return DecimalText<char>(value, 4); }
 
-std::string FormatDecimal(std::int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-  return text;
-}
+std::string FormatDecimal(std::int32_t value) { return DecimalText<char>(value); }
 
 void WriteVirtualPortRecord(const std::string& portName, std::int32_t deviceNumber,
                             std::int32_t driverNumber, const ValueReader& readSetting,
