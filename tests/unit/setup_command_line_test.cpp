@@ -12,6 +12,7 @@ TEST(WindowHandshake, SignedDecimalOfTheHandleBits) {
   EXPECT_EQ(BuildWindowHandshakeText(static_cast<std::int32_t>(0x80000010u)), L"/W32:-2147483632:1024");
   EXPECT_EQ(BuildWindowHandshakeText(-1), L"/W32:-1:1024");
   EXPECT_EQ(BuildWindowHandshakeText(2147483647), L"/W32:2147483647:1024");
+  EXPECT_EQ(BuildWindowHandshakeText(-2147483647 - 1), L"/W32:-2147483648:1024");
 }
 
 struct CommandLineCase {

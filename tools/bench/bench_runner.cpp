@@ -171,6 +171,26 @@ void PrintPhases(const std::wstring& name, const std::wstring& commandLine, int 
   }
 }
 
+void PrintWholeRuns(const std::vector<BenchCase>& cases, int rounds) {
+  std::printf("whole runs, %d rounds after a warm-up (ms):\n", rounds);
+  std::printf("  %-3s %9s %9s %9s\n", "", "median", "min", "max");
+  for (const BenchCase& benchCase : cases) {
+    const auto [lowest, highest] = std::minmax_element(benchCase.milliseconds.begin(), benchCase.milliseconds.end());
+    std::printf("  %-3s %9.1f %9.1f %9.1f\n", Narrow(benchCase.label).c_str(), Median(benchCase.milliseconds),
+                *lowest, *highest);
+  }
+  std::printf("\nmedian of the per-round ratios:\n");
+  for (std::size_t a = 0; a < cases.size(); ++a) {
+    for (std::size_t b = a + 1; b < cases.size(); ++b) {
+      std::vector<double> ratios;
+      for (int round = 0; round < rounds; ++round) {
+        ratios.push_back(cases[a].milliseconds[round] / cases[b].milliseconds[round]);
+      }
+      std::printf("  %s/%s %6.3f\n", Narrow(cases[a].label).c_str(), Narrow(cases[b].label).c_str(), Median(ratios));
+    }
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -210,23 +230,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
-  std::printf("whole runs, %d rounds after a warm-up (ms):\n", rounds);
-  std::printf("  %-3s %9s %9s %9s\n", "", "median", "min", "max");
-  for (const BenchCase& benchCase : cases) {
-    const auto [lowest, highest] = std::minmax_element(benchCase.milliseconds.begin(), benchCase.milliseconds.end());
-    std::printf("  %-3s %9.1f %9.1f %9.1f\n", Narrow(benchCase.label).c_str(), Median(benchCase.milliseconds),
-                *lowest, *highest);
-  }
-  std::printf("\nmedian of the per-round ratios:\n");
-  for (std::size_t a = 0; a < cases.size(); ++a) {
-    for (std::size_t b = a + 1; b < cases.size(); ++b) {
-      std::vector<double> ratios;
-      for (int round = 0; round < rounds; ++round) {
-        ratios.push_back(cases[a].milliseconds[round] / cases[b].milliseconds[round]);
-      }
-      std::printf("  %s/%s %6.3f\n", Narrow(cases[a].label).c_str(), Narrow(cases[b].label).c_str(), Median(ratios));
-    }
-  }
+  if (rounds > 0 && !cases.empty()) PrintWholeRuns(cases, rounds);
 
   if (memoryRuns > 0) {
     std::printf("\npeak resident memory of the installer process (largest of %d runs, MiB):\n", memoryRuns);
