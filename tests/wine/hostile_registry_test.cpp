@@ -11,10 +11,27 @@ namespace {
 
 const wchar_t kRootPorts[] = L"SYSTEM\\CurrentControlSet\\Enum\\Root\\PORTS";
 
+bool KeyExists(const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
 class HostileRegistry : public ::testing::Test {
  protected:
+  // The parents the port keys create on the way go again with them, so no later test (nor a
+  // later run on the same prefix) finds them.
+  void SetUp() override {
+    for (const std::wstring& parent : {std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\Root"), std::wstring(kRootPorts)}) {
+      if (!KeyExists(parent)) missingParents_.push_back(parent);
+    }
+  }
   void TearDown() override {
     for (const std::wstring& key : created_) DeleteRegistryTree(HKEY_LOCAL_MACHINE, key);
+    for (auto it = missingParents_.rbegin(); it != missingParents_.rend(); ++it) {
+      EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, it->c_str()), ERROR_SUCCESS) << Utf8(*it);
+    }
   }
   std::wstring Port(int index) {
     wchar_t name[16];
@@ -24,6 +41,7 @@ class HostileRegistry : public ::testing::Test {
     return key;
   }
   std::vector<std::wstring> created_;
+  std::vector<std::wstring> missingParents_;
 };
 
 void SetMultiString(const std::wstring& key, const wchar_t* name, const std::wstring& first) {
