@@ -4,7 +4,8 @@
 // scripted by environment variables, which it inherits from the launcher:
 //
 //   STANDIN_SETUP_REPORT=<path>     write a UTF-8 report of what it was given (see WriteReport)
-//   STANDIN_SETUP_SEND=<msg>[:<w>]  SendMessageW(window, msg, w (default 0), 0)
+//   STANDIN_SETUP_SEND=<msg>[:<w>][,<msg>[:<w>]...]
+//                                   SendMessageW(window, msg, w (default 0), 0), in turn
 //   STANDIN_SETUP_BROADCAST=1       SendMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
 //                                   "Environment")
 //   STANDIN_SETUP_SLEEP_MS=<ms>     Sleep(ms)
@@ -206,9 +207,11 @@ bool WriteReport(const std::wstring& reportPath) {
 struct Script {
   bool report = false;
   std::wstring reportPath;
-  bool send = false;
-  UINT sendMessage = 0;
-  WPARAM sendWParam = 0;
+  struct Send {
+    UINT message;
+    WPARAM wParam;
+  };
+  std::vector<Send> sends;
   bool broadcast = false;
   DWORD sleepMs = 0;
   std::vector<WPARAM> codes{0};
@@ -227,17 +230,19 @@ bool ReadScript(Script* script) {
   value = standin::GetEnv(L"STANDIN_SETUP_SEND", &present);
   if (present) {
     const wchar_t* p = value.c_str();
-    long long message = 0;
-    long long wParam = 0;
-    if (!ReadNumber(&p, 0, 0xFFFF, &message)) return false;
-    if (*p == L':') {
+    for (;;) {
+      long long message = 0;
+      long long wParam = 0;
+      if (!ReadNumber(&p, 0, 0xFFFF, &message)) return false;
+      if (*p == L':') {
+        ++p;
+        if (!ReadNumber(&p, INT32_MIN, UINT32_MAX, &wParam)) return false;
+      }
+      script->sends.push_back({static_cast<UINT>(message), static_cast<WPARAM>(static_cast<LONG_PTR>(wParam))});
+      if (*p == L'\0') break;
+      if (*p != L',') return false;
       ++p;
-      if (!ReadNumber(&p, INT32_MIN, UINT32_MAX, &wParam)) return false;
     }
-    if (*p != L'\0') return false;
-    script->send = true;
-    script->sendMessage = static_cast<UINT>(message);
-    script->sendWParam = static_cast<WPARAM>(static_cast<LONG_PTR>(wParam));
   }
 
   value = standin::GetEnv(L"STANDIN_SETUP_BROADCAST", &present);
@@ -295,8 +300,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (script.report) WriteReport(script.reportPath);
   if (!scriptOk) return kScriptError;
 
-  if (handshake.found && script.send) {
-    SendMessageW(handshake.window, script.sendMessage, script.sendWParam, 0);
+  if (handshake.found) {
+    for (const Script::Send& send : script.sends) SendMessageW(handshake.window, send.message, send.wParam, 0);
   }
   if (script.broadcast) {
     SendMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,

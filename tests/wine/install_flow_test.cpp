@@ -112,6 +112,15 @@ TEST_F(InstallRun, SetupThatSendsAndBroadcastsBeforePostingStillCompletes) {
   EXPECT_FALSE(FolderExists(WorkFolder()));
 }
 
+// A close request to the hidden window destroys it (the default handling), so the end message
+// can no longer reach it; the run must still end, with the code recorded so far.
+TEST_F(InstallRun, SetupThatClosesTheControlWindowStillEnds) {
+  Run(L"-s1", {{L"STANDIN_SETUP_SEND", L"1024:5,16"}, {L"STANDIN_SETUP_CODES", L"none"}});
+  EXPECT_FALSE(outcome_.timedOut);
+  EXPECT_EQ(outcome_.exitCode, 5u);
+  EXPECT_FALSE(FolderExists(WorkFolder()));
+}
+
 TEST_F(InstallRun, SentCodeAloneIsTheExitCode) {
   Run(L"-s1", {{L"STANDIN_SETUP_SEND", L"1024:9"}, {L"STANDIN_SETUP_CODES", L"none"}});
   EXPECT_FALSE(outcome_.timedOut);

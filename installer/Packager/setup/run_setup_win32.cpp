@@ -44,7 +44,9 @@ int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments, 
   WaitServingSentMessages(processHandle.get());
 
   // Every successful flow must end the final loop; this comes after whatever the program
-  // posted, so its last exit code is recorded first.
-  if (controlWindow != nullptr) PostMessageW(controlWindow, kEndMessage, 0, 0);
+  // posted, so its last exit code is recorded first. A window that is gone (a close request
+  // destroys it) can take no message, so the loop is then ended directly, keeping the code
+  // recorded so far.
+  if (controlWindow == nullptr || !PostMessageW(controlWindow, kEndMessage, 0, 0)) PostQuitMessage(0);
   return 0;
 }
