@@ -1,7 +1,10 @@
 // PORTS.dat and the start-up checks against a registry no one cleaned up, under Wine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <string>
+#include <thread>
 
 #include "launcher_process.h"
 #include "ports/ports_file_win32.h"
@@ -104,6 +107,56 @@ TEST_F(HostileRegistry, PortKeysWithoutParametersAreSkipped) {
   WritePortsFile(folder);
   const std::string bytes = ReadFileBytes(folder + L"PORTS.dat");
   EXPECT_NE(bytes.find("COM9=5001,9999,0,0,0,0,0,0,0,0,,0,0,0,0,0,0,0,0\r\n"), std::string::npos) << bytes;
+}
+
+// Port keys deleted and made again while the file is written: each record is read whole or not
+// at all, and the file keeps its form. A key is made in the order the writer's test needs last
+// (the port name last), and deleted sub-key first, so every state of it is a whole port or none.
+TEST_F(HostileRegistry, KeysThatVanishWhileReadLeaveAWellFormedFile) {
+  constexpr int kPorts = 40;
+  std::vector<std::wstring> keys;
+  for (int i = 0; i < kPorts; ++i) keys.push_back(Port(i));
+  auto make = [](const std::wstring& key, int i) {
+    SetRegistryString(HKEY_LOCAL_MACHINE, key, L"Driver", L"{4d36e978-e325-11ce-bfc1-08002be10318}\\0007");
+    SetMultiString(key, L"HardwareID", L"UMDF\\VantrelPortEmulator");
+    SetRegistryString(HKEY_LOCAL_MACHINE, key + L"\\Device Parameters", L"PortName", L"COM" + std::to_wstring(100 + i));
+  };
+  for (int i = 0; i < kPorts; ++i) make(keys[i], i);
+
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    for (int round = 0; !stop; ++round) {
+      const int i = round % kPorts;
+      DeleteRegistryTree(HKEY_LOCAL_MACHINE, keys[i]);
+      make(keys[i], i);
+    }
+  });
+  const std::wstring folder = FreshScratchFolder(L"hostile-registry") + L"\\";
+  int recordsSeen = 0;
+  for (int pass = 0; pass < 40; ++pass) {
+    WritePortsFile(folder);
+    const std::string bytes = ReadFileBytes(folder + L"PORTS.dat");
+    ASSERT_EQ(bytes.rfind("[PORTS]\r\n", 0), 0u) << bytes;
+    ASSERT_NE(bytes.find("[PQVPD]\r\n"), std::string::npos) << bytes;
+    std::istringstream lines(bytes);
+    std::string line;
+    while (std::getline(lines, line)) {
+      ASSERT_FALSE(line.empty());
+      ASSERT_EQ(line.back(), '\r') << "every line ends with CR LF";
+      line.pop_back();
+      const std::size_t eq = line.find('=');
+      if (line.rfind("COM", 0) != 0 || eq == std::string::npos || line.compare(eq + 1, 1, "5") != 0) continue;
+      const int port = std::stoi(line.substr(3, eq - 3)) - 100;
+      ASSERT_TRUE(port >= 0 && port < kPorts) << line;
+      EXPECT_EQ(line, "COM" + std::to_string(100 + port) + "=" + std::to_string(5000 + port) +
+                          ",0007,0,0,0,0,0,0,0,0,,0,0,0,0,0,0,0,0");
+      ++recordsSeen;
+    }
+  }
+  stop = true;
+  churn.join();
+  // Most ports stand whole at any moment, so the passes saw records, not only gaps.
+  EXPECT_GT(recordsSeen, 0);
 }
 
 }  // namespace
