@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "process_age_win32.h"
 #include "scoped_handles_win32.h"
 
 namespace {
@@ -24,19 +25,6 @@ std::vector<PhaseMark> marks;
 
 double MillisecondsSince(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-// FILETIME ticks are 100 ns.
-double MillisecondsSinceProcessCreation() {
-  FILETIME created, exited, kernel, user, now;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
-  GetSystemTimePreciseAsFileTime(&now);
-  ULARGE_INTEGER from, to;
-  from.LowPart = created.dwLowDateTime;
-  from.HighPart = created.dwHighDateTime;
-  to.LowPart = now.dwLowDateTime;
-  to.HighPart = now.dwHighDateTime;
-  return to.QuadPart > from.QuadPart ? static_cast<double>(to.QuadPart - from.QuadPart) / 10000.0 : 0.0;
 }
 
 }  // namespace

@@ -55,6 +55,27 @@ void SetMultiString(const std::wstring& key, const wchar_t* name, const std::wst
                    static_cast<DWORD>(value.size() * sizeof(wchar_t)));
 }
 
+// The file's form (headers first, CR LF after every line) is checked; returned are the record
+// lines, CR LF taken off, of this file's ports only: device keys 5000 to 5999.
+std::vector<std::string> TestPortRecords(const std::string& bytes) {
+  EXPECT_EQ(bytes.rfind("[PORTS]\r\n", 0), 0u) << bytes;
+  EXPECT_NE(bytes.find("[PQVPD]\r\n"), std::string::npos) << bytes;
+  std::vector<std::string> records;
+  std::istringstream lines(bytes);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line.back() != '\r') {
+      ADD_FAILURE() << "a line without CR LF: " << line;
+      continue;
+    }
+    line.pop_back();
+    const std::size_t eq = line.find('=');
+    if (line.rfind("COM", 0) != 0 || eq == std::string::npos || line.compare(eq + 1, 1, "5") != 0) continue;
+    records.push_back(line);
+  }
+  return records;
+}
+
 TEST_F(HostileRegistry, AThousandEmulatorPortsWithOddValues) {
   for (int i = 0; i < 1000; ++i) {
     const std::wstring key = Port(i);
@@ -71,28 +92,13 @@ TEST_F(HostileRegistry, AThousandEmulatorPortsWithOddValues) {
   }
   const std::wstring folder = FreshScratchFolder(L"hostile-registry") + L"\\";
   WritePortsFile(folder);
-  const std::string bytes = ReadFileBytes(folder + L"PORTS.dat");
-  ASSERT_EQ(bytes.rfind("[PORTS]\r\n", 0), 0u);
-  ASSERT_GE(bytes.size(), 2u);
-  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
-
-  std::istringstream lines(bytes);
-  std::string line;
-  int records = 0;
-  while (std::getline(lines, line)) {
-    ASSERT_FALSE(line.empty());
-    ASSERT_EQ(line.back(), '\r') << "every line ends with CR LF";
-    line.pop_back();
-    const std::size_t eq = line.find('=');
-    // Only this test's ports: device keys 5000 to 5999.
-    if (line.rfind("COM", 0) != 0 || eq == std::string::npos || line.compare(eq + 1, 1, "5") != 0) continue;
-    ++records;
-    const std::string fields = line.substr(eq + 1);
+  const std::vector<std::string> records = TestPortRecords(ReadFileBytes(folder + L"PORTS.dat"));
+  for (const std::string& line : records) {
     // Device number, driver 0007, then the odd values: 8-byte is 0, 0-byte is 0, the 4-byte
     // string "7" counts as its bytes, the multi-string's first string is the text.
-    EXPECT_EQ(fields.substr(4), ",0007,0,0,55,0,0,0,0,0,first,0,0,0,0,0,0,0,0") << line;
+    EXPECT_EQ(line.substr(line.find('=') + 5), ",0007,0,0,55,0,0,0,0,0,first,0,0,0,0,0,0,0,0") << line;
   }
-  EXPECT_EQ(records, 1000);
+  EXPECT_EQ(records.size(), 1000u);
 }
 
 TEST_F(HostileRegistry, PortKeysWithoutParametersAreSkipped) {
@@ -135,17 +141,8 @@ TEST_F(HostileRegistry, KeysThatVanishWhileReadLeaveAWellFormedFile) {
   int recordsSeen = 0;
   for (int pass = 0; pass < 40; ++pass) {
     WritePortsFile(folder);
-    const std::string bytes = ReadFileBytes(folder + L"PORTS.dat");
-    ASSERT_EQ(bytes.rfind("[PORTS]\r\n", 0), 0u) << bytes;
-    ASSERT_NE(bytes.find("[PQVPD]\r\n"), std::string::npos) << bytes;
-    std::istringstream lines(bytes);
-    std::string line;
-    while (std::getline(lines, line)) {
-      ASSERT_FALSE(line.empty());
-      ASSERT_EQ(line.back(), '\r') << "every line ends with CR LF";
-      line.pop_back();
+    for (const std::string& line : TestPortRecords(ReadFileBytes(folder + L"PORTS.dat"))) {
       const std::size_t eq = line.find('=');
-      if (line.rfind("COM", 0) != 0 || eq == std::string::npos || line.compare(eq + 1, 1, "5") != 0) continue;
       const int port = std::stoi(line.substr(3, eq - 3)) - 100;
       ASSERT_TRUE(port >= 0 && port < kPorts) << line;
       EXPECT_EQ(line, "COM" + std::to_string(100 + port) + "=" + std::to_string(5000 + port) +

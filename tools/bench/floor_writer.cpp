@@ -12,6 +12,7 @@
 #include <string>
 
 #include "payload/payload_table.h"
+#include "process_age_win32.h"
 
 namespace {
 
@@ -19,18 +20,6 @@ double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double MillisecondsSinceProcessCreation() {
-  FILETIME created, exited, kernel, user, now;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  GetSystemTimePreciseAsFileTime(&now);
-  ULARGE_INTEGER from, to;
-  from.LowPart = created.dwLowDateTime;
-  from.HighPart = created.dwHighDateTime;
-  to.LowPart = now.dwLowDateTime;
-  to.HighPart = now.dwHighDateTime;
-  return static_cast<double>(to.QuadPart - from.QuadPart) / 10000.0;
 }
 
 void WriteTimes(double startup, double write, double remove) {

@@ -1,0 +1,17 @@
+#pragma once
+// The time since this process was created, for start-up figures. Win32 only.
+#include <windows.h>
+
+// Milliseconds since the system created the process (0 when it cannot be read). FILETIME ticks
+// are 100 ns.
+inline double MillisecondsSinceProcessCreation() {
+  FILETIME created, exited, kernel, user, now;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+  GetSystemTimePreciseAsFileTime(&now);
+  ULARGE_INTEGER from, to;
+  from.LowPart = created.dwLowDateTime;
+  from.HighPart = created.dwHighDateTime;
+  to.LowPart = now.dwLowDateTime;
+  to.HighPart = now.dwHighDateTime;
+  return to.QuadPart > from.QuadPart ? static_cast<double>(to.QuadPart - from.QuadPart) / 10000.0 : 0.0;
+}
