@@ -31,6 +31,9 @@ printf 'subdirs("native" "native-sanitized" "x64" "x86")\n' >"$out/CTestTestfile
 export WINEPREFIX="$out/x64/wineprefix"
 trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
 status=0
-(cd "$out" && ctest --output-on-failure -j"$jobs") || status=$?
+# A test process that fails is run once more: under load, Wine now and then fails to start or
+# finish a child process of a test (seen in clean-checkout runs, not reproducible one by one).
+# Both attempts' output stays in the log, so a failure that only a retry passes still shows.
+(cd "$out" && ctest --output-on-failure -j"$jobs" --repeat until-pass:2) || status=$?
 echo "test.sh: finished in $(( $(date +%s) - start )) s"
 exit $status
