@@ -17,10 +17,9 @@ target_link_libraries(packager_lib PUBLIC comctl32 advapi32 user32 kernel32)
 include(cmake/Standins.cmake)
 include(cmake/Resources.cmake)
 
-# The product's own code is kept small: each function and object in its own section, so the
-# linker drops what nothing calls, and no symbols in the file.
-# Nothing in the launcher catches an exception (runtime_failures_win32.cpp), so its own code
-# needs no unwind tables.
+# The product's own code is kept small: optimised for size, each function and object in its own
+# section so the linker drops what nothing calls, no symbols in the file, and no unwind tables,
+# since nothing in the launcher catches an exception (runtime_failures_win32.cpp).
 set(LAUNCHER_SIZE_COMPILE_OPTIONS -Os -ffunction-sections -fdata-sections -fno-exceptions
   -fno-asynchronous-unwind-tables)
 target_compile_options(packager_lib PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS})

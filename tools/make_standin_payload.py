@@ -84,10 +84,8 @@ def main():
     p.add_argument('--emulator64', required=True)
     a = p.parse_args()
 
-    try:
-        files = payload_def.read_files(a.folders, a.files)
-    except payload_def.DefError as e:
-        print(f'payload table: {e}', file=sys.stderr)
+    files = payload_def.read_files_or_report(a.folders, a.files)
+    if files is None:
         return 1
 
     built = {'setup.exe': a.inner_setup, 'cleanup/PQCOMUSBCLN.dll': a.cleanup_library,

@@ -7,6 +7,7 @@ malformed row cannot silently drop out of the resource script.
 """
 
 import re
+import sys
 from dataclasses import dataclass
 
 _C_STRING = r'L"((?:[^"\\]|\\.)*)"'
@@ -114,6 +115,16 @@ def read_files(folders_path, files_path):
             raise DefError(f'{files_path}: string {f.name_string_id} names both '
                            f'{names[f.name_string_id]!r} and {f.name!r}')
     return files
+
+
+def read_files_or_report(folders_path, files_path):
+    """read_files for a command-line tool: None, with the table's error printed, when the table
+    cannot be read."""
+    try:
+        return read_files(folders_path, files_path)
+    except DefError as e:
+        print(f'payload table: {e}', file=sys.stderr)
+        return None
 
 
 def name_strings(files):

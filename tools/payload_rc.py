@@ -48,10 +48,8 @@ def main():
     p.add_argument('--out-dir', required=True)
     a = p.parse_args()
 
-    try:
-        files = payload_def.read_files(a.folders, a.files)
-    except payload_def.DefError as e:
-        print(f'payload table: {e}', file=sys.stderr)
+    files = payload_def.read_files_or_report(a.folders, a.files)
+    if files is None:
         return 1
 
     payload_dir = os.path.abspath(a.payload_dir).replace(os.sep, '/')

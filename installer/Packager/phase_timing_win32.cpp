@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "process_age_win32.h"
+#include "elapsed_time_win32.h"
 #include "scoped_handles_win32.h"
 
 namespace {
@@ -19,18 +19,12 @@ struct PhaseMark {
   double milliseconds;
 };
 
-LARGE_INTEGER frequency;
 LARGE_INTEGER lastMark;
 std::vector<PhaseMark> marks;
-
-double MillisecondsSince(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
-  return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 }  // namespace
 
 void StartPhaseTiming() {
-  QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&lastMark);
   marks.push_back({"startup", MillisecondsSinceProcessCreation()});
 }
@@ -38,7 +32,7 @@ void StartPhaseTiming() {
 void MarkPhase(const char* name) {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  marks.push_back({name, MillisecondsSince(lastMark, now)});
+  marks.push_back({name, MillisecondsBetween(lastMark, now)});
   lastMark = now;
 }
 

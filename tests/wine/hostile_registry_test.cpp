@@ -14,20 +14,13 @@ namespace {
 
 const wchar_t kRootPorts[] = L"SYSTEM\\CurrentControlSet\\Enum\\Root\\PORTS";
 
-bool KeyExists(const std::wstring& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
 class HostileRegistry : public ::testing::Test {
  protected:
   // The parents the port keys create on the way go again with them, so no later test (nor a
   // later run on the same prefix) finds them.
   void SetUp() override {
     for (const std::wstring& parent : {std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\Root"), std::wstring(kRootPorts)}) {
-      if (!KeyExists(parent)) missingParents_.push_back(parent);
+      if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, parent)) missingParents_.push_back(parent);
     }
   }
   void TearDown() override {

@@ -19,12 +19,7 @@ class InstallRun : public ::testing::Test {
 
   ProcessOutcome Run(const std::wstring& args, std::vector<std::pair<std::wstring, std::wstring>> env = {}) {
     temp_ = FreshScratchFolder(L"install");
-    ProcessOptions options;
-    options.args = args;
-    options.environment = IsolatedTempEnvironment(temp_);
-    options.environment.emplace_back(L"STANDIN_SETUP_REPORT", temp_ + L"\\report.txt");
-    for (auto& change : env) options.environment.push_back(change);
-    outcome_ = RunProcess(options);
+    outcome_ = RunProcess(LauncherRunOptions(args, temp_, temp_ + L"\\report.txt", std::move(env)));
     report_ = ReadReport(temp_ + L"\\report.txt");
     return outcome_;
   }

@@ -140,6 +140,17 @@ std::vector<std::pair<std::wstring, std::wstring>> IsolatedTempEnvironment(const
   return {{L"TMP", tempFolder}, {L"TEMP", tempFolder}};
 }
 
+ProcessOptions LauncherRunOptions(const std::wstring& args, const std::wstring& tempFolder,
+                                  const std::wstring& reportPath,
+                                  std::vector<std::pair<std::wstring, std::wstring>> extra) {
+  ProcessOptions options;
+  options.args = args;
+  options.environment = IsolatedTempEnvironment(tempFolder);
+  options.environment.emplace_back(L"STANDIN_SETUP_REPORT", reportPath);
+  for (auto& change : extra) options.environment.push_back(std::move(change));
+  return options;
+}
+
 bool FileExists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -48,6 +48,12 @@ std::wstring FreshScratchFolder(const std::wstring& name);
 // lands there. Returns the environment changes and the temp folder.
 std::vector<std::pair<std::wstring, std::wstring>> IsolatedTempEnvironment(const std::wstring& tempFolder);
 
+// A launcher run with `args` in the isolated temp folder `tempFolder`, its stand-in setup
+// reporting to `reportPath`; `extra` environment changes come after those.
+ProcessOptions LauncherRunOptions(const std::wstring& args, const std::wstring& tempFolder,
+                                  const std::wstring& reportPath,
+                                  std::vector<std::pair<std::wstring, std::wstring>> extra = {});
+
 constexpr wchar_t kProductCode[] = L"{5B1E02C4-7D9A-4E63-9F28-C0A4D1B76E35}";
 
 bool FileExists(const std::wstring& path);

@@ -32,12 +32,7 @@ class LauncherStartup : public ::testing::Test {
   // One launcher run in its own temp folder; the stand-in setup reports into it.
   ProcessOutcome Run(const std::wstring& args, std::vector<std::pair<std::wstring, std::wstring>> env = {}) {
     temp_ = FreshScratchFolder(L"startup");
-    ProcessOptions options;
-    options.args = args;
-    options.environment = IsolatedTempEnvironment(temp_);
-    options.environment.emplace_back(L"STANDIN_SETUP_REPORT", temp_ + L"\\report.txt");
-    for (auto& change : env) options.environment.push_back(change);
-    return RunProcess(options);
+    return RunProcess(LauncherRunOptions(args, temp_, temp_ + L"\\report.txt", std::move(env)));
   }
   bool SetupRan() const { return FileExists(temp_ + L"\\report.txt"); }
 
@@ -145,11 +140,8 @@ TEST_F(LauncherStartup, PortConflictsEndSilentInstallsWithoutBox) {
 
 TEST_F(LauncherStartup, SecondInstanceIsRefused) {
   const std::wstring firstTemp = FreshScratchFolder(L"first-instance");
-  ProcessOptions first;
-  first.args = L"-s1";
-  first.environment = IsolatedTempEnvironment(firstTemp);
-  first.environment.emplace_back(L"STANDIN_SETUP_REPORT", firstTemp + L"\\report.txt");
-  first.environment.emplace_back(L"STANDIN_SETUP_SLEEP_MS", L"6000");
+  const ProcessOptions first =
+      LauncherRunOptions(L"-s1", firstTemp, firstTemp + L"\\report.txt", {{L"STANDIN_SETUP_SLEEP_MS", L"6000"}});
   RunningProcess running;
   ASSERT_TRUE(StartProcess(first, running));
   // The first launcher holds its mark once its setup is running.

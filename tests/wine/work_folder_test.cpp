@@ -16,13 +16,8 @@ class HostileFileSystem : public ::testing::Test {
 
   ProcessOutcome Run(const std::wstring& args, const std::wstring& temp,
                      std::vector<std::pair<std::wstring, std::wstring>> env = {}) {
-    ProcessOptions options;
-    options.args = args;
-    options.environment = IsolatedTempEnvironment(temp);
-    options.environment.emplace_back(L"STANDIN_SETUP_REPORT", temp_ + L"\\report.txt");
-    for (auto& change : env) options.environment.push_back(change);
     DeleteFileW((temp_ + L"\\report.txt").c_str());
-    return RunProcess(options);
+    return RunProcess(LauncherRunOptions(args, temp, temp_ + L"\\report.txt", std::move(env)));
   }
   std::wstring WorkFolder() const { return temp_ + L"\\" + kProductCode; }
   std::vector<std::string> ReportedFiles() const {
@@ -94,12 +89,8 @@ TEST_F(HostileFileSystem, LongTempPathsEndWithTheirDefinedCodes) {
 }
 
 TEST_F(HostileFileSystem, FileHeldOpenWhenTheFolderIsDeletedStillEndsNormally) {
-  ProcessOptions options;
-  options.args = L"-s1";
-  options.environment = IsolatedTempEnvironment(temp_);
-  options.environment.emplace_back(L"STANDIN_SETUP_REPORT", temp_ + L"\\report.txt");
-  options.environment.emplace_back(L"STANDIN_SETUP_SLEEP_MS", L"2000");
-  options.environment.emplace_back(L"STANDIN_SETUP_CODES", L"12");
+  const ProcessOptions options = LauncherRunOptions(
+      L"-s1", temp_, temp_ + L"\\report.txt", {{L"STANDIN_SETUP_SLEEP_MS", L"2000"}, {L"STANDIN_SETUP_CODES", L"12"}});
   RunningProcess running;
   ASSERT_TRUE(StartProcess(options, running));
   ASSERT_TRUE(WaitUntil([&] { return FileExists(temp_ + L"\\report.txt"); }));

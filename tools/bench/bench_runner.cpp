@@ -4,7 +4,8 @@
 //
 // Every case runs once as a warm-up with the stand-in setup's report switched on; the report
 // must list the payload files (77 of them) and no work folder may be left behind, so a case that
-// does not do the job is refused before it is timed. Then the cases run alternately (A B C D
+// does not do the job is refused before it is timed. The floor, labelled D, runs no setup, so
+// only the folder check applies to it. Then the cases run alternately (A B C D
 // A B C D ...) for <rounds> rounds; each run is timed from CreateProcess to the end of the
 // process and must return 0. Peak resident memory is read in separate runs (<memory runs> per
 // case) by polling the process, so the polling never slows a timed run.

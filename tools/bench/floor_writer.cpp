@@ -12,15 +12,9 @@
 #include <string>
 
 #include "payload/payload_table.h"
-#include "process_age_win32.h"
+#include "elapsed_time_win32.h"
 
 namespace {
-
-double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 void WriteTimes(double startup, double write, double remove) {
   wchar_t path[MAX_PATH + 1];
@@ -77,6 +71,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR folderName, int) {
     if (!RemoveDirectoryW((work + PayloadFolderTree[i].relativePath).c_str())) ++failures;
   }
   QueryPerformanceCounter(&deleted);
-  WriteTimes(startup, Milliseconds(begin, written), Milliseconds(written, deleted));
+  WriteTimes(startup, MillisecondsBetween(begin, written), MillisecondsBetween(written, deleted));
   return failures;
 }

@@ -65,11 +65,13 @@ def main():
     p.add_argument('--out-file', required=True)
     p.add_argument('--script', required=True)
     a = p.parse_args()
-    files = payload_def.read_files(a.folders, a.files)
+    files = payload_def.read_files_or_report(a.folders, a.files)
+    if files is None:
+        return 1
     folders = list(payload_def.read_folders(a.folders).values())
     with open(a.script, 'w', encoding='utf-8') as out:
         out.write(script(files, folders, os.path.abspath(a.payload_dir), a.product_code, a.compression, a.out_file))
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())

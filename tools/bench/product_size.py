@@ -19,7 +19,9 @@ def main():
     p.add_argument('--payload-dir', required=True)
     p.add_argument('exe')
     a = p.parse_args()
-    files = payload_def.read_files(a.folders, a.files)
+    files = payload_def.read_files_or_report(a.folders, a.files)
+    if files is None:
+        return 1
     payload = sum(os.path.getsize(os.path.join(a.payload_dir, f.payload_path())) for f in files)
     size = os.path.getsize(a.exe)
     own = size - payload
@@ -28,4 +30,4 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())

@@ -1,6 +1,13 @@
 #pragma once
-// The time since this process was created, for start-up figures. Win32 only.
+// Elapsed times for the benchmark's figures. Win32 only.
 #include <windows.h>
+
+// Milliseconds between two performance-counter readings.
+inline double MillisecondsBetween(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
 
 // Milliseconds since the system created the process (0 when it cannot be read). FILETIME ticks
 // are 100 ns.
