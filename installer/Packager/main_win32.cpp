@@ -15,16 +15,22 @@
 namespace {
 
 // Keeps every DLL this process loads from coming out of its own folder or the current folder
-// (a download folder may hold planted DLLs). Looked up at run time: older systems lack it.
+// (a download folder may hold planted DLLs). Both calls are looked up at run time: Windows 2000
+// has neither, and a static import would keep the launcher from loading there at all.
 void RestrictDllSearchToSystemFolder() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  using SetDllDirectoryFn = BOOL(WINAPI*)(LPCWSTR);
   HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
   if (setDefaultDllDirectories != nullptr) {
     setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
-  SetDllDirectoryW(L"");
+  auto setDllDirectory = reinterpret_cast<SetDllDirectoryFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDllDirectoryW")));
+  if (setDllDirectory != nullptr) {
+    setDllDirectory(L"");
+  }
 }
 
 LauncherSteps RealLauncherSteps(HINSTANCE instance) {
