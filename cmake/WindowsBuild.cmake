@@ -1,6 +1,13 @@
 # Cross build with mingw-w64: the launcher, the stand-ins and the tests that run under Wine.
 set(LAUNCHER_WARNINGS -Wall -Wextra)
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# The product's own code (targets with LAUNCHER_PRODUCT_CODE set) sees only what Windows 2000
+# declares, so a call newer than the oldest system the OS gate admits fails to compile instead of
+# failing to load there; such calls are looked up at run time. Tests and stand-ins may use newer
+# calls.
+add_compile_definitions(
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:LAUNCHER_PRODUCT_CODE>>,_WIN32_WINNT=0x0500,_WIN32_WINNT=0x0601>"
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:LAUNCHER_PRODUCT_CODE>>,WINVER=0x0500,WINVER=0x0601>")
 # Static runtime: nothing but system DLLs beside the executable.
 add_link_options(-static -static-libgcc -static-libstdc++)
 # Sections start on page boundaries in the file as in memory, so a loader can map the image
@@ -12,6 +19,7 @@ add_library(packager_lib STATIC ${PACKAGER_PORTABLE_SOURCES} ${PACKAGER_WIN32_SO
 target_include_directories(packager_lib PUBLIC ${PACKAGER_DIR})
 target_compile_options(packager_lib PRIVATE ${LAUNCHER_WARNINGS})
 target_link_libraries(packager_lib PUBLIC comctl32 advapi32 user32 kernel32)
+set_target_properties(packager_lib PROPERTIES LAUNCHER_PRODUCT_CODE ON)
 
 # Stand-in payload and the resource script (payload, strings, icon, version, manifest).
 include(cmake/Standins.cmake)
@@ -31,6 +39,7 @@ target_link_options(launcher PRIVATE -municode -s -Wl,--gc-sections)
 target_compile_options(launcher PRIVATE ${LAUNCHER_WARNINGS})
 target_link_libraries(launcher PRIVATE packager_lib)
 set_target_properties(launcher PROPERTIES
+  LAUNCHER_PRODUCT_CODE ON
   OUTPUT_NAME PQVirtualPortDriverSetup
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installer/Packager)
 if(LAUNCHER_RESOURCE_DEPENDS)
