@@ -1,8 +1,20 @@
 # Inspection of the built launcher without running it: file format, GUI subsystem, system-only
-# imports and the resources (scripts/inspect-product.sh). The 32-bit product cannot run on the
-# build machines, so this is how its build is checked; the x86-64 build gets the same check.
+# imports, the resources, the version against its one source, no link timestamp, and the
+# signature when the build signs (scripts/inspect-product.sh). The 32-bit product cannot run on
+# the build machines, so this is how its build is checked; the x86-64 build gets the same check.
+# The 32-bit product must also load on Windows 2000: its imports are checked against the lists of
+# what that system exports (tools/win2000_exports).
 if(LAUNCHER_TARGET_ARCH STREQUAL "x86" OR LAUNCHER_TARGET_ARCH STREQUAL "x64")
+  set(_inspection_options
+    --version ${PROJECT_VERSION} --manifest-version ${LAUNCHER_MANIFEST_VERSION}
+    --version-letter ${LAUNCHER_VERSION_LETTER})
+  if(LAUNCHER_SIGN_PKCS12)
+    list(APPEND _inspection_options --signed)
+  endif()
+  if(LAUNCHER_TARGET_ARCH STREQUAL "x86")
+    list(APPEND _inspection_options --oldest-system-exports ${CMAKE_SOURCE_DIR}/tools/win2000_exports)
+  endif()
   add_test(NAME product_inspection
-    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/inspect-product.sh
+    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/inspect-product.sh ${_inspection_options}
       $<TARGET_FILE:launcher> ${LAUNCHER_TARGET_ARCH} ${LAUNCHER_PAYLOAD_DIR})
 endif()

@@ -16,6 +16,13 @@ else()
 endif()
 configure_file(${LAUNCHER_RESOURCE_DIR}/launcher.manifest.in
   ${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher.manifest @ONLY)
+# "8.70" for 8.7.0.x: the product version as the version block's text and the title state it.
+if(NOT PROJECT_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "LAUNCHER_VERSION must be four numbers, not ${PROJECT_VERSION}")
+endif()
+set(LAUNCHER_PRODUCT_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}${PROJECT_VERSION_PATCH}")
+configure_file(${LAUNCHER_RESOURCE_DIR}/launcher_version.h.in
+  ${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher_version.h @ONLY)
 
 set(LAUNCHER_ICON ${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher.ico)
 add_custom_command(
@@ -31,7 +38,7 @@ set(LAUNCHER_RESOURCE_SOURCES ${LAUNCHER_RESOURCE_DIR}/launcher.rc)
 set_source_files_properties(${LAUNCHER_RESOURCE_DIR}/launcher.rc PROPERTIES
   COMPILE_OPTIONS "-c;65001"
   INCLUDE_DIRECTORIES "${LAUNCHER_GENERATED_RESOURCE_DIR};${LAUNCHER_RESOURCE_DIR}"
-  OBJECT_DEPENDS "${LAUNCHER_PAYLOAD_FILES};${LAUNCHER_ICON};${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher.manifest;${LAUNCHER_GENERATED_RESOURCE_DIR}/payload_data.rc;${LAUNCHER_GENERATED_RESOURCE_DIR}/payload_names.rci;${LAUNCHER_RESOURCE_DIR}/common_strings.rci")
+  OBJECT_DEPENDS "${LAUNCHER_PAYLOAD_FILES};${LAUNCHER_ICON};${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher.manifest;${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher_version.h;${LAUNCHER_GENERATED_RESOURCE_DIR}/payload_data.rc;${LAUNCHER_GENERATED_RESOURCE_DIR}/payload_names.rci;${LAUNCHER_RESOURCE_DIR}/common_strings.rci")
 
 set(LAUNCHER_RESOURCE_DEPENDS launcher_icon ${STANDIN_PAYLOAD_TARGET})
 

@@ -2,7 +2,10 @@
 """Reads a built launcher's PE headers and resource directory and checks them against what the
 product must carry: the machine and subsystem, the 80 raw-data resources with the payload
 table's ids and the payload folder's bytes, the string tables in English and Japanese, icon group
-115, the version block and the manifest.
+115, the version block and the manifest; the version block, the title and the manifest against the
+version numbers the build was given; for the 32-bit product, the import table against the
+functions Windows 2000 exports; that the image carries no link timestamp; and whether it carries
+an Authenticode signature exactly when the build signed it.
 
 Prints one line per failed check and exits with 1 if there was any; prints a summary and exits
 with 0 otherwise.
@@ -21,8 +24,8 @@ import payload_def  # noqa: E402
 RT_ICON, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 6, 10, 14, 16, 24
 EN, JA = 0x0409, 0x0411
 
+TITLE_PREFIX = 'Vantrel PQ Virtual Port Driver Ver.'
 COMMON_STRINGS = {
-    60: 'Vantrel PQ Virtual Port Driver Ver.8.70a',
     111: 'PQ Virtual Port Driver Installer',
     123: '{5B1E02C4-7D9A-4E63-9F28-C0A4D1B76E35}',
 }
@@ -52,11 +55,9 @@ ICON_IMAGES = [(48, 4, False), (32, 4, False), (16, 4, False),
 VERSION_STRINGS = {
     'CompanyName': 'Vantrel',
     'FileDescription': 'Vantrel PQ Virtual Port Driver Installer',
-    'FileVersion': '8, 7, 0, 0',
     'LegalCopyright': 'Copyright (C) Vantrel',
     'OriginalFilename': 'PQVirtualPortDriverSetup.exe',
     'ProductName': 'Vantrel PQ Virtual Port Driver',
-    'ProductVersion': '8.70',
 }
 MACHINES = {'x86': (0x14C, 0x10B, 'X86'), 'x64': (0x8664, 0x20B, 'amd64')}
 ASM_V1 = '{urn:schemas-microsoft-com:asm.v1}'
@@ -87,8 +88,12 @@ class PeImage:
         opt = pe + 24
         self.magic = struct.unpack_from('<H', data, opt)[0]
         self.subsystem = struct.unpack_from('<H', data, opt + 68)[0]
+        self.timestamp = struct.unpack_from('<I', data, pe + 8)[0]
         dirs = opt + (96 if self.magic == 0x10B else 112)
+        self.import_rva = struct.unpack_from('<I', data, dirs + 1 * 8)[0]
         self.resource_rva, self.resource_size = struct.unpack_from('<II', data, dirs + 2 * 8)
+        # The certificate table's "RVA" is a file offset: it is not mapped.
+        self.certificate_offset, self.certificate_size = struct.unpack_from('<II', data, dirs + 4 * 8)
         self.sections = []
         for i in range(sections):
             s = opt + opt_size + 40 * i
@@ -102,6 +107,35 @@ class PeImage:
                     raise ValueError(f'RVA {rva:#x} lies past the raw data of its section')
                 return rawptr + rva - va
         raise ValueError(f'RVA {rva:#x} lies in no section')
+
+    def c_string(self, rva):
+        at = self.offset(rva)
+        return self.data[at:self.data.index(b'\0', at)].decode('ascii')
+
+    def imports(self):
+        """[(DLL name, [function name or ordinal number])] from the import directory."""
+        out = []
+        if not self.import_rva:
+            return out
+        wide = self.magic == 0x20B
+        thunk_size, ordinal_flag = (8, 1 << 63) if wide else (4, 1 << 31)
+        at = self.offset(self.import_rva)
+        while True:
+            lookup, _, _, name_rva, address = struct.unpack_from('<IIIII', self.data, at)
+            if not (lookup or name_rva or address):
+                break
+            functions = []
+            thunk = self.offset(lookup or address)
+            while True:
+                value = struct.unpack_from('<Q' if wide else '<I', self.data, thunk)[0]
+                if not value:
+                    break
+                functions.append(value & 0xFFFF if value & ordinal_flag
+                                 else self.c_string((value & 0x7FFFFFFF) + 2))
+                thunk += thunk_size
+            out.append((self.c_string(name_rva), functions))
+            at += 20
+        return out
 
     def resources(self):
         """{type: {name: {language: bytes}}}; names and types are ints or strings."""
@@ -195,13 +229,14 @@ def check_rcdata(f, res, files, payload_dir):
     return total
 
 
-def check_strings(f, res, files):
+def check_strings(f, res, files, versions):
     strings = res.get(RT_STRING, {})
     names = payload_def.name_strings(files)
     for lang in (EN, JA):
         blocks = {b: langs[lang] for b, langs in strings.items() if lang in langs}
         got = decode_string_blocks(blocks)
         want = dict(COMMON_STRINGS)
+        want[60] = TITLE_PREFIX + versions.product_text + versions.letter
         want.update(names)
         want.update(MESSAGES[lang])
         for sid in sorted(set(got) | set(want)):
@@ -276,10 +311,25 @@ def check_png(f, where, image, size):
         f.check(False, f'{where}: PNG data does not inflate: {e}')
 
 
-def check_version(f, res):
-    versions = res.get(RT_VERSION, {})
-    f.check(set(versions) == {1}, f'version resources {sorted(versions, key=str)}, expected [1]')
-    langs = versions.get(1, {})
+class Versions:
+    """The versions the build was given, and the texts the product states them in."""
+
+    def __init__(self, file_version, manifest_version, letter):
+        self.numbers = tuple(int(n) for n in file_version.split('.'))
+        if len(self.numbers) != 4:
+            raise ValueError(f'file version {file_version!r} is not four numbers')
+        self.file_version = file_version
+        self.file_text = ', '.join(str(n) for n in self.numbers)
+        # "8.70" for 8.7.0.x: major, a dot, then minor and patch digits.
+        self.product_text = f'{self.numbers[0]}.{self.numbers[1]}{self.numbers[2]}'
+        self.manifest_version = manifest_version
+        self.letter = letter
+
+
+def check_version(f, res, versions):
+    blocks = res.get(RT_VERSION, {})
+    f.check(set(blocks) == {1}, f'version resources {sorted(blocks, key=str)}, expected [1]')
+    langs = blocks.get(1, {})
     if not f.check(set(langs) == {EN}, f'version 1 languages {sorted(langs)}, expected [1033]'):
         return
     key, value, children, _, _ = parse_version_node(langs[EN], 0)
@@ -288,8 +338,11 @@ def check_version(f, res):
         (sig, _, fvms, fvls, pvms, pvls, mask, flags, fos, ftype, subtype, _, _) = \
             struct.unpack('<13I', value)
         f.check(sig == 0xFEEF04BD, 'fixed file info signature')
-        f.check((fvms, fvls, pvms, pvls) == (0x00080007, 0, 0x00080007, 0),
-                f'file/product version {fvms:#x}.{fvls:#x} {pvms:#x}.{pvls:#x}, expected 8.7.0.0')
+        major, minor, patch, build = versions.numbers
+        want = ((major << 16) | minor, (patch << 16) | build)
+        f.check((fvms, fvls) == want and (pvms, pvls) == want,
+                f'file/product version {fvms:#x}.{fvls:#x} {pvms:#x}.{pvls:#x}, '
+                f'expected {versions.file_version}')
         f.check((mask, flags, fos, ftype, subtype) == (0x17, 0, 4, 1, 0),
                 f'mask {mask:#x} flags {flags:#x} OS {fos} type {ftype} subtype {subtype}')
     by_key = {c[0]: c for c in children}
@@ -298,7 +351,9 @@ def check_version(f, res):
     if sfi and f.check([c[0] for c in sfi[2]] == ['040904b0'],
                        f'string tables {[c[0] for c in sfi[2]]}, expected [040904b0]'):
         got = {c[0]: c[1].decode('utf-16-le').rstrip('\0') for c in sfi[2][0][2]}
-        f.check(got == VERSION_STRINGS, f'version strings {got}')
+        want = dict(VERSION_STRINGS, FileVersion=versions.file_text,
+                    ProductVersion=versions.product_text)
+        f.check(got == want, f'version strings {got}, expected {want}')
     vfi = by_key.get('VarFileInfo')
     if vfi:
         trans = {c[0]: c[1] for c in vfi[2]}
@@ -306,7 +361,7 @@ def check_version(f, res):
                 f'Translation {trans.get("Translation")!r}, expected 0x0409 0x04B0')
 
 
-def check_manifest(f, res, arch):
+def check_manifest(f, res, arch, versions):
     manifests = res.get(RT_MANIFEST, {})
     f.check(set(manifests) == {1}, f'manifests {sorted(manifests, key=str)}, expected [1]')
     langs = manifests.get(1, {})
@@ -321,9 +376,10 @@ def check_manifest(f, res, arch):
     ident = root.find(ASM_V1 + 'assemblyIdentity')
     want_arch = MACHINES[arch][2]
     if f.check(ident is not None, 'manifest has no assemblyIdentity'):
-        f.check(ident.get('type') == 'win32' and ident.get('version') == '8.5.0.0' and
+        want_version = versions.manifest_version
+        f.check(ident.get('type') == 'win32' and ident.get('version') == want_version and
                 ident.get('processorArchitecture') == want_arch and 'Vantrel' in (ident.get('name') or ''),
-                f'assemblyIdentity {ident.attrib}, expected win32 Vantrel 8.5.0.0 {want_arch}')
+                f'assemblyIdentity {ident.attrib}, expected win32 Vantrel {want_version} {want_arch}')
     desc = root.find(ASM_V1 + 'description')
     f.check(desc is not None and desc.text == 'PQ Virtual Port Driver Installer',
             'manifest description')
@@ -339,6 +395,47 @@ def check_manifest(f, res, arch):
     f.check(oses == ['{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'], f'supportedOS {oses}')
 
 
+def read_export_lists(folder):
+    """{lower-case DLL name: set of function names} from one list file per DLL."""
+    lists = {}
+    for name in os.listdir(folder):
+        if name.endswith('.dll.txt'):
+            with open(os.path.join(folder, name), encoding='ascii') as fh:
+                lists[name[:-4].lower()] = {line.strip() for line in fh
+                                            if line.strip() and not line.startswith('#')}
+    return lists
+
+
+def check_imports(f, image, exports_dir):
+    """Every imported function must be on the list of its DLL: the loader refuses an image that
+    imports a function the system lacks before any of its code runs."""
+    lists = read_export_lists(exports_dir)
+    imports = image.imports()
+    f.check(imports, 'no import directory')
+    for dll, functions in imports:
+        known = lists.get(dll.lower())
+        if not f.check(known is not None, f'imports from {dll}, which has no export list in {exports_dir}'):
+            continue
+        for function in functions:
+            if isinstance(function, int):
+                f.check(False, f'imports ordinal {function} from {dll}: cannot tell which function')
+            else:
+                f.check(function in known, f'imports {dll}!{function}, which is not known as a '
+                                           f'Windows 2000 export: look it up at run time')
+    return sum(len(functions) for _, functions in imports)
+
+
+def check_signature(f, image, signed):
+    """Whether the image carries a certificate table; its content is verified by osslsigncode."""
+    present = image.certificate_size != 0
+    if signed:
+        f.check(present, 'the build was signed, but the image has no certificate table')
+        f.check(image.certificate_offset + image.certificate_size == len(image.data),
+                'the certificate table does not end the file')
+    else:
+        f.check(not present, 'the build was not signed, but the image has a certificate table')
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument('exe')
@@ -346,28 +443,48 @@ def main():
     p.add_argument('--folders', required=True)
     p.add_argument('--files', required=True)
     p.add_argument('--payload-dir', help='compare each RCDATA resource with this folder')
+    p.add_argument('--version', required=True, help='file and product version, four numbers')
+    p.add_argument('--manifest-version', required=True, help="the manifest's assembly version")
+    p.add_argument('--version-letter', default='', help="the release letter after the title's version")
+    p.add_argument('--oldest-system-exports',
+                   help='folder of per-DLL export lists that every imported function must be on')
+    p.add_argument('--signed', action='store_true', help='the build signed the image')
+    p.add_argument('--only-imports', action='store_true',
+                   help='check the import table and nothing else (for small test programs)')
     a = p.parse_args()
 
     with open(a.exe, 'rb') as fh:
         image = PeImage(fh.read())
+    f = Failures()
+    imported = check_imports(f, image, a.oldest_system_exports) if a.oldest_system_exports else None
+    if a.only_imports:
+        for item in f.items:
+            print(f'FAIL: {item}')
+        if not f.items:
+            print(f'{a.exe}: {imported} imported functions, all on the lists')
+        return 1 if f.items else 0
+    versions = Versions(a.version, a.manifest_version, a.version_letter)
     files = payload_def.read_files(a.folders, a.files)
     res = image.resources()
-    f = Failures()
     check_pe(f, image, a.arch)
+    f.check(image.timestamp == 0, f'link timestamp {image.timestamp:#x}, expected none (0)')
+    check_signature(f, image, a.signed)
     f.check(set(res) == {RT_ICON, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST},
             f'resource types {sorted(res, key=str)}, expected icon, string, RCDATA, icon group, '
             f'version and manifest')
     total = check_rcdata(f, res, files, a.payload_dir)
-    check_strings(f, res, files)
+    check_strings(f, res, files, versions)
     check_icon(f, res)
-    check_version(f, res)
-    check_manifest(f, res, a.arch)
+    check_version(f, res, versions)
+    check_manifest(f, res, a.arch, versions)
     for item in f.items:
         print(f'FAIL: {item}')
     if f.items:
         return 1
+    imports = f'{imported} imports known to Windows 2000, ' if imported is not None else ''
     print(f'{a.exe}: {len(res.get(RT_RCDATA, {}))} RCDATA resources ({total} bytes), string tables '
-          f'1033/1041, icon group 115, version 8.7.0.0, manifest {MACHINES[a.arch][2]}: all as expected')
+          f'1033/1041, icon group 115, version {a.version}, manifest {a.manifest_version} '
+          f'{MACHINES[a.arch][2]}, {imports}{"signed" if a.signed else "unsigned"}: all as expected')
     return 0
 
 
