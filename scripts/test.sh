@@ -1,39 +1,110 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native unit tests (plain and with sanitizers), the
-# x86-64 build's tests under Wine, and the inspection of the 32-bit product.
+# x86-64 build's tests under Wine, and the inspection and build tests of the 32-bit product.
+#
+# Fails (exit 1) when any tree fails to configure or build, when any test fails, and when a tree
+# runs no test at all; every such failure names its tree. The last line is "N passed, M failed",
+# summing all trees, where a tree that did not build or ran no test counts as one failure.
+#
+# Environment:
+#   LAUNCHER_BUILD_ROOT    where the trees go (default: build/)
+#   LAUNCHER_JOBS          parallel jobs (default 2)
+#   LAUNCHER_TREES         the trees to build and test (default: native native-sanitized x64 x86)
+#   LAUNCHER_X64_TOOLCHAIN, LAUNCHER_X86_TOOLCHAIN   toolchain files of the cross trees
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
 out=${LAUNCHER_BUILD_ROOT:-$root/build}
 jobs=${LAUNCHER_JOBS:-2}
+selected=" ${LAUNCHER_TREES:-native native-sanitized x64 x86} "
+x64_toolchain=${LAUNCHER_X64_TOOLCHAIN:-$root/cmake/toolchains/mingw-x86_64.cmake}
+x86_toolchain=${LAUNCHER_X86_TOOLCHAIN:-$root/cmake/toolchains/mingw-i686.cmake}
 scripts/ensure-deps.sh
 mkdir -p "$out"
 start=$(date +%s)
 
+built=()       # trees that configured and built
+summary=()     # one line per tree
+passed=0
+failed=0
+# A tree's (or another lane's) outcome: name, passed, failed, note. Lanes outside CTest add
+# their counts here too.
+record() {
+  passed=$((passed + $2))
+  failed=$((failed + $3))
+  summary+=("$1: $2 passed, $3 failed${4:+ ($4)}")
+}
+
 configure() {  # dir, extra cmake arguments
   local dir=$1; shift
   cmake -S "$root" -B "$out/$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$out/$dir.configure.log" 2>&1 ||
-    { cat "$out/$dir.configure.log"; return 1; }
+    { tail -30 "$out/$dir.configure.log"; echo "test.sh: $dir: configure failed ($out/$dir.configure.log)"; return 1; }
 }
 build() {
-  cmake --build "$out/$1" -j"$jobs" >"$out/$1.build.log" 2>&1 || { tail -50 "$out/$1.build.log"; return 1; }
+  cmake --build "$out/$1" -j"$jobs" >"$out/$1.build.log" 2>&1 ||
+    { tail -50 "$out/$1.build.log"; echo "test.sh: $1: build failed ($out/$1.build.log)"; return 1; }
+}
+tree() {  # name, extra cmake arguments
+  local name=$1; shift
+  case $selected in *" $name "*) ;; *) return 0 ;; esac
+  if configure "$name" "$@" && build "$name"; then
+    built+=("$name")
+  else
+    record "$name" 0 1 "did not build"
+  fi
 }
 
-configure native && build native
-configure native-sanitized -DLAUNCHER_SANITIZE=ON -DLAUNCHER_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ &&
-  build native-sanitized
-configure x64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake" && build x64
-configure x86 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" && build x86
+tree native
+tree native-sanitized -DLAUNCHER_SANITIZE=ON -DLAUNCHER_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+tree x64 -DCMAKE_TOOLCHAIN_FILE="$x64_toolchain"
+tree x86 -DCMAKE_TOOLCHAIN_FILE="$x86_toolchain"
 echo "test.sh: built in $(( $(date +%s) - start )) s"
 
-# One ctest run over every build, so the closing summary covers them all.
-printf 'subdirs("native" "native-sanitized" "x64" "x86")\n' >"$out/CTestTestfile.cmake"
+# Each tree's tests, counted from CTest's own summary; a tree with no test is a failure. The
+# x86 tree's tests (inspection, a second build of the product) need no Wine and run beside the
+# x64 tree's, which mostly run one at a time.
 export WINEPREFIX="$out/x64/wineprefix"
 trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
-status=0
-# A test process that fails is run once more: under load, Wine now and then fails to start or
-# finish a child process of a test (seen in clean-checkout runs, not reproducible one by one).
-# Both attempts' output stays in the log, so a failure that only a retry passes still shows.
-(cd "$out" && ctest --output-on-failure -j"$jobs" --repeat until-pass:2) || status=$?
+run_tests() {  # tree; writes $out/<tree>.test.log
+  (cd "$out/$1" && ctest --output-on-failure --no-tests=error -j"$jobs") >"$out/$1.test.log" 2>&1
+}
+count_tests() {  # tree, ctest's status
+  local line total bad
+  line=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$out/$1.test.log" | tail -1)
+  if [ -z "$line" ]; then
+    echo "test.sh: $1: ran no test"
+    record "$1" 0 1 "ran no test"
+    return
+  fi
+  bad=${line%% *}
+  total=${line##* }
+  if [ "$total" -eq 0 ]; then
+    record "$1" 0 1 "ran no test"
+  elif [ "$2" -ne 0 ] && [ "$bad" -eq 0 ]; then
+    record "$1" "$total" 1 "ctest ended with $2"
+  else
+    record "$1" $((total - bad)) "$bad"
+  fi
+}
+background=()
+for name in "${built[@]}"; do
+  if [ "$name" = x86 ] && [ ${#built[@]} -gt 1 ]; then
+    run_tests x86 & background+=("$!")
+    continue
+  fi
+  status=0
+  run_tests "$name" || status=$?
+  cat "$out/$name.test.log"
+  count_tests "$name" "$status"
+done
+for pid in "${background[@]}"; do
+  status=0
+  wait "$pid" || status=$?
+  cat "$out/x86.test.log"
+  count_tests x86 "$status"
+done
+
 echo "test.sh: finished in $(( $(date +%s) - start )) s"
-exit $status
+for line in "${summary[@]}"; do echo "test.sh: $line"; done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ ${#summary[@]} -gt 0 ]
