@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build and the tests need and this machine lacks.
 set -eu
-packages=(cmake make g++ python3 mingw-w64 wine64 googletest libgtest-dev clang libclang-rt-14-dev binutils)
+packages=(cmake make g++ python3 mingw-w64 wine64 googletest libgtest-dev clang libclang-rt-14-dev binutils
+          osslsigncode openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
