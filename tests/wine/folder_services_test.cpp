@@ -72,22 +72,26 @@ class RecordedCalls {
   RecordedCalls() : saved_(FolderServicesPlatform()) {
     FolderServicesCalls& calls = FolderServicesPlatform();
     const FolderServicesCalls real = RealFolderServicesCalls();
-    calls.deleteFile = [this, real](const wchar_t* path) {
-      Record(L"delete ", path);
-      if (failDelete == path) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return FALSE;
+    calls.markForDeletion = [this, real](HANDLE entry, const std::wstring& path) -> DWORD {
+      Record(L"mark ", path.c_str());
+      if (failDelete == path) return ERROR_SHARING_VIOLATION;
+      if (keepFolder == path) {
+        if (instead) instead(path);
+        return ERROR_SUCCESS;
       }
-      return real.deleteFile(path);
+      return real.markForDeletion(entry, path);
     };
     calls.removeDirectory = [this, real](const wchar_t* path) {
       Record(L"rmdir ", path);
-      if (keepFolder == path) return FALSE;
       return real.removeDirectory(path);
     };
     calls.setFileAttributes = [this, real](const wchar_t* path, DWORD attributes) {
       Record(L"attrib ", path);
       return real.setFileAttributes(path, attributes);
+    };
+    calls.beforeOpen = [this](const std::wstring& path) {
+      Record(L"open ", path.c_str());
+      if (beforeOpen) beforeOpen(path);
     };
   }
   ~RecordedCalls() { FolderServicesPlatform() = saved_; }
@@ -116,8 +120,10 @@ class RecordedCalls {
   // Every call throws before it reaches the system: for tests whose fault would remove far
   // more than the test's own folder.
   bool refuseAll = false;
-  std::wstring failDelete;  // DeleteFileW on this path fails
-  std::wstring keepFolder;  // RemoveDirectoryW on this path is not passed on
+  std::wstring failDelete;  // marking this path for deletion fails with a sharing violation
+  std::wstring keepFolder;  // marking this path is not passed on; `instead` runs, if set
+  std::function<void(const std::wstring& path)> instead;
+  std::function<void(const std::wstring& path)> beforeOpen;  // runs before the entry is opened
 
  private:
   void Record(const wchar_t* call, const wchar_t* path) {
@@ -256,26 +262,31 @@ TEST_F(FolderServices, DeleteFolderTreeOnALinkRemovesOnlyTheLink) {
   }
 }
 
-// Where the system does address the link itself, it goes with RemoveDirectoryW and is never
-// entered. Wine cannot do that, so here the answer is faked and the removal not passed on.
-TEST_F(FolderServices, DeleteFolderTreeRemovesALinkItselfWhereTheSystemAddressesIt) {
+// Where the system opens the link itself (the handle shows a link), the link's own handle is
+// marked and nothing behind it is opened. Wine opens the target instead, so here the handle's
+// answer is faked and the mark not passed on.
+TEST_F(FolderServices, DeleteFolderTreeRemovesALinkItselfWhereTheSystemOpensIt) {
   Build(Path(L"outside"), {L"f1.txt"});
   Build(Path(L"tree"), {L"keep.txt", L"deep\\"});
   ASSERT_TRUE(MakeLink(Path(L"tree\\deep\\link"), Path(L"outside")));
   const std::wstring link = Path(L"tree\\deep\\link");
   RecordedCalls calls;
   calls.keepFolder = link;
-  FolderServicesPlatform().readOwnAttributes = [&](const wchar_t* path, DWORD& attributes) {
-    if (_wcsicmp(path, link.c_str()) != 0) return false;
-    attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  // What the system does with a link's own handle marked for deletion.
+  calls.instead = [](const std::wstring& path) { RemoveFolderLink(path); };
+  std::wstring lastOpened;
+  calls.beforeOpen = [&](const std::wstring& path) { lastOpened = path; };
+  FolderServicesPlatform().identifyHandle = [&](HANDLE entry, EntryIdentity& identity) {
+    if (!IdentifyHandle(entry, identity)) return false;
+    if (lastOpened == link) identity.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
   };
 
   DeleteFolderTree(Path(L"tree"));
 
-  EXPECT_EQ(calls.CallsAtOrBelow(link), std::vector<std::wstring>{L"rmdir " + link});
+  EXPECT_EQ(calls.CallsAtOrBelow(link), (std::vector<std::wstring>{L"open " + link, L"mark " + link}));
   EXPECT_EQ(Snapshot(Path(L"outside")), (Tree{L".", L"f1.txt"}));
-  EXPECT_EQ(Snapshot(Path(L"tree")), (Tree{L".", L"deep\\", L"deep\\link@"}));
+  EXPECT_EQ(Snapshot(Path(L"tree")), Tree{});
 }
 
 // --- RemoveFolderIfEmpty ------------------------------------------------------------------------
@@ -316,7 +327,7 @@ TEST_F(FolderServices, RemoveFolderIfEmptyRemovesOnlyFoldersWithoutAnyFile) {
         EXPECT_EQ(ReadFileBytes(Path(L"VANTREL\\") + entry), Utf8(entry));
       }
     }
-    for (const std::wstring& call : calls.log) EXPECT_NE(call.rfind(L"delete ", 0), 0u) << Utf8(call);
+    for (const std::wstring& call : calls.log) EXPECT_NE(call.rfind(L"mark ", 0), 0u) << Utf8(call);
     RemoveTree(Path(L"VANTREL"));
   }
 }

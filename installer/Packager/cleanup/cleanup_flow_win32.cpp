@@ -27,7 +27,7 @@ CleanupFlowSteps RealCleanupFlowSteps(HWND controlWindow) {
   steps.loadString = LoadResourceString;
   steps.extractResourceToFile = [](std::uint16_t resourceId, const std::wstring& fileName,
                                    const std::wstring& workFolder) {
-    ExtractResourceToFile(resourceId, workFolder, fileName);
+    return ExtractResourceToFile(resourceId, workFolder, fileName) == ERROR_SUCCESS;
   };
   steps.isWindows64Bit = IsWindows64Bit;
   steps.pathExists = PathExists;
@@ -44,7 +44,7 @@ CleanupFlowSteps RealCleanupFlowSteps(HWND controlWindow) {
   steps.runSetupAndWait = [controlWindow](const std::wstring& program, const std::wstring& arguments) {
     return RunSetupAndWait(program, arguments, arguments.size(), controlWindow);
   };
-  steps.deleteFolderTree = DeleteFolderTree;
+  steps.deleteFolderTree = DeleteWorkFolder;
   steps.programFilesFolder = GetProgramFilesFolder;
   steps.commonProgramsFolder = GetCommonProgramsFolder;
   steps.removeFolderIfEmpty = RemoveFolderIfEmpty;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cleanup/folder_paths.h"
+#include "cleanup/tree_removal_win32.h"
 #include "scoped_handles_win32.h"
 
 namespace {
@@ -49,14 +50,6 @@ DWORD SettableAttributes(DWORD attributes, bool readOnly) {
 
 DWORD WritableAttributes(DWORD attributes) { return SettableAttributes(attributes, false); }
 
-void RemoveFile(const FolderEntry& file) {
-  FolderServicesCalls& calls = FolderServicesPlatform();
-  if (file.attributes & FILE_ATTRIBUTE_READONLY) {
-    calls.setFileAttributes(file.path.c_str(), WritableAttributes(file.attributes));
-  }
-  calls.deleteFile(file.path.c_str());
-}
-
 // Removes an empty folder; a read-only one gets its attribute back when it stays.
 bool RemoveEmptyFolder(const FolderEntry& folder) {
   FolderServicesCalls& calls = FolderServicesPlatform();
@@ -65,35 +58,6 @@ bool RemoveEmptyFolder(const FolderEntry& folder) {
   if (calls.removeDirectory(folder.path.c_str())) return true;
   if (readOnly) calls.setFileAttributes(folder.path.c_str(), SettableAttributes(folder.attributes, true));
   return false;
-}
-
-// A junction or symbolic link goes as the link itself. The removal calls act on the link only
-// where the system addresses the entry as a link when asked not to follow it; where it hands
-// out what the link points at instead (Wine does this for Unix symbolic links), any removal
-// would reach the target, so the link is left alone.
-void RemoveLink(const std::wstring& path) {
-  FolderServicesCalls& calls = FolderServicesPlatform();
-  DWORD own = 0;
-  if (!calls.readOwnAttributes(path.c_str(), own) || !IsLink(own)) return;
-  if (own & FILE_ATTRIBUTE_READONLY) calls.setFileAttributes(path.c_str(), WritableAttributes(own));
-  if (IsFolder(own)) {
-    calls.removeDirectory(path.c_str());
-  } else {
-    calls.deleteFile(path.c_str());
-  }
-}
-
-bool ReadOwnAttributes(const wchar_t* path, DWORD& attributes) {
-  // Attribute access only and every sharing mode, so the look never disturbs a user of the entry.
-  ScopedKernelHandle entry(CreateFileW(path, FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                       nullptr));
-  if (!entry.valid()) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(entry.get(), &info)) return false;
-  attributes = info.dwFileAttributes;
-  return true;
 }
 
 std::wstring ExpandedText(const std::wstring& text) {
@@ -116,40 +80,18 @@ bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 void DeleteFolderTree(const std::wstring& folder) {
   if (IsRootOrEmpty(folder)) return;
   const std::wstring root = WithoutTrailingBackslashes(folder);
-  const DWORD attributes = GetFileAttributesW(root.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !IsFolder(attributes)) return;
-  if (IsLink(attributes)) {
-    RemoveLink(root);
-    return;
-  }
-
-  // Depth-first with an explicit stack, so no depth of tree can exhaust the thread's stack: a
-  // folder is listed once (its files and links go at once, its sub-folders are stacked), and
-  // removed once everything stacked above it has been dealt with.
-  struct Pending {
-    FolderEntry folder;
-    bool listed;
-  };
-  std::vector<Pending> pending{{{root, attributes}, false}};
-  while (!pending.empty()) {
-    if (pending.back().listed) {
-      RemoveEmptyFolder(pending.back().folder);
-      pending.pop_back();
-      continue;
-    }
-    pending.back().listed = true;
-    std::vector<FolderEntry> entries;
-    ListFolder(pending.back().folder.path, entries);
-    for (const FolderEntry& entry : entries) {
-      if (IsLink(entry.attributes)) {
-        RemoveLink(entry.path);
-      } else if (IsFolder(entry.attributes)) {
-        pending.push_back({entry, false});
-      } else {
-        RemoveFile(entry);
-      }
-    }
-  }
+  const std::size_t slash = root.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return;  // only a full path says which folder is meant
+  std::wstring parentPath = root.substr(0, slash);
+  // "C:" alone would be the current folder of drive C.
+  if (IsRootOrEmpty(parentPath)) parentPath += L'\\';
+  // The folder above is opened the way the caller named it; from there on every entry is
+  // opened relative to an open handle.
+  ScopedKernelHandle parent(CreateFileW(parentPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!parent.valid()) return;
+  DeleteTreeAt(parent.get(), parentPath, root.substr(slash + 1), nullptr);
 }
 
 // A folder holding only empty sub-folders goes too, sub-folders first: an uninstaller that took
@@ -233,10 +175,10 @@ bool IsWindows64Bit() {
 
 FolderServicesCalls RealFolderServicesCalls() {
   FolderServicesCalls calls;
-  calls.deleteFile = [](const wchar_t* path) { return DeleteFileW(path); };
   calls.removeDirectory = [](const wchar_t* path) { return RemoveDirectoryW(path); };
   calls.setFileAttributes = [](const wchar_t* path, DWORD attributes) { return SetFileAttributesW(path, attributes); };
-  calls.readOwnAttributes = ReadOwnAttributes;
+  calls.identifyHandle = IdentifyHandle;
+  calls.markForDeletion = [](HANDLE entry, const std::wstring&) { return MarkForDeletion(entry); };
   calls.findKernel32Export = [](const char* name) -> FARPROC {
     const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     return kernel32 == nullptr ? nullptr : GetProcAddress(kernel32, name);

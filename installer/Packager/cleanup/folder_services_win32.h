@@ -4,15 +4,19 @@
 #include <functional>
 #include <string>
 
+#include "cleanup/nt_files_win32.h"
+
 // Folder and system services of the two flows: deleting the work folder, removing the
 // product's empty folders, the two base folders they live under, and the machine's word size.
 // None of them reports anything; the callers use no result of the two removals.
 
-// Removes `folder` with every file (read-only ones too) and sub-folder at any depth, files
-// first, folders deepest first, the folder itself last. With or without a trailing backslash.
-// A junction or symbolic link is removed as the link itself and nothing behind it is touched;
-// when `folder` itself is a link, only the link goes. An entry that cannot be removed stays
-// (with the folders above it) and the walk goes on. Never starts at a drive or share root.
+// Removes `folder` with every file (read-only ones too) and sub-folder at any depth, through
+// handles, as tree_removal_win32.h describes: nothing swapped in at any moment makes it delete
+// outside the tree. With or without a trailing backslash. A junction or symbolic link is
+// removed as the link itself and nothing behind it is touched; when `folder` itself is a link,
+// only the link goes. An entry that cannot be removed stays (with the folders above it) and
+// the walk goes on; transient holds are retried for a few seconds. Never starts at a drive or
+// share root.
 void DeleteFolderTree(const std::wstring& folder);
 
 // Removes `folder` when no file lies anywhere in it: its empty sub-folders first, then the
@@ -37,14 +41,17 @@ int IsWow64();
 // Whether the machine runs 64-bit Windows: always in a 64-bit build, else IsWow64().
 bool IsWindows64Bit();
 
-// The platform calls the services make, so a test can record them or fake a failure.
+// The platform calls the services make, so a test can record them, fake a failure or change
+// the tree at a chosen step.
 struct FolderServicesCalls {
-  std::function<BOOL(const wchar_t* path)> deleteFile;
   std::function<BOOL(const wchar_t* path)> removeDirectory;
   std::function<BOOL(const wchar_t* path, DWORD attributes)> setFileAttributes;
-  // The attributes of the entry itself as the system addresses it when asked not to follow
-  // links; false when it cannot be opened.
-  std::function<bool(const wchar_t* path, DWORD& attributes)> readOwnAttributes;
+  // Called with an entry's path right before a tree removal opens it; nothing by default.
+  std::function<void(const std::wstring& path)> beforeOpen;
+  // The entry's own attributes and file id, from its handle.
+  std::function<bool(HANDLE entry, EntryIdentity& identity)> identifyHandle;
+  // Marks the entry open at `entry` (named `path`) for deletion; a Windows error code.
+  std::function<DWORD(HANDLE entry, const std::wstring& path)> markForDeletion;
   // GetProcAddress on kernel32.
   std::function<FARPROC(const char* name)> findKernel32Export;
 };

@@ -1,0 +1,241 @@
+#include "cleanup/nt_files_win32.h"
+
+#include <vector>
+
+namespace {
+
+// The native structures, declared here: the SDK's are guarded by newer system versions or
+// missing from the user-mode headers.
+struct NtUnicodeString {
+  USHORT Length;
+  USHORT MaximumLength;
+  PWSTR Buffer;
+};
+struct NtObjectAttributes {
+  ULONG Length;
+  HANDLE RootDirectory;
+  NtUnicodeString* ObjectName;
+  ULONG Attributes;
+  PVOID SecurityDescriptor;
+  PVOID SecurityQualityOfService;
+};
+struct NtIoStatusBlock {
+  union {
+    LONG Status;
+    PVOID Pointer;
+  };
+  ULONG_PTR Information;
+};
+struct NtFileBasicInformation {
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  ULONG FileAttributes;
+};
+struct NtFileRenameInformation {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  ULONG FileNameLength;
+  WCHAR FileName[1];
+};
+struct NtFileDispositionInformation {
+  BOOLEAN DeleteFile;
+};
+// FileBothDirectoryInformation (3) and FileIdBothDirectoryInformation (37): the same start,
+// the second with the file id before the name.
+struct NtDirectoryEntryStart {
+  ULONG NextEntryOffset;
+  ULONG FileIndex;
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  LARGE_INTEGER EndOfFile;
+  LARGE_INTEGER AllocationSize;
+  ULONG FileAttributes;
+  ULONG FileNameLength;
+  ULONG EaSize;
+  CCHAR ShortNameLength;
+  WCHAR ShortName[12];
+};
+struct NtFileBothDirInformation : NtDirectoryEntryStart {
+  WCHAR FileName[1];
+};
+struct NtFileIdBothDirInformation : NtDirectoryEntryStart {
+  LARGE_INTEGER FileId;
+  WCHAR FileName[1];
+};
+
+constexpr ULONG kObjCaseInsensitive = 0x40;
+constexpr ULONG kFileDirectoryFile = 0x00000001;
+constexpr ULONG kFileSynchronousIoNonAlert = 0x00000020;
+constexpr ULONG kFileOpenForBackupIntent = 0x00004000;
+constexpr ULONG kFileOpenReparsePoint = 0x00200000;
+constexpr ULONG kFileBothDirectoryInformation = 3;
+constexpr ULONG kFileBasicInformation = 4;
+constexpr ULONG kFileRenameInformation = 10;
+constexpr ULONG kFileDispositionInformation = 13;
+constexpr ULONG kFileIdBothDirectoryInformation = 37;
+constexpr LONG kStatusNoMoreFiles = static_cast<LONG>(0x80000006);
+constexpr LONG kStatusNoSuchFile = static_cast<LONG>(0xC000000F);
+constexpr LONG kStatusInvalidInfoClass = static_cast<LONG>(0xC0000003);
+constexpr LONG kStatusNotImplemented = static_cast<LONG>(0xC0000002);
+constexpr LONG kStatusInvalidParameter = static_cast<LONG>(0xC000000D);
+
+using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, NtObjectAttributes*, NtIoStatusBlock*, PLARGE_INTEGER,
+                                    ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using NtQueryDirectoryFileFn = LONG(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, NtIoStatusBlock*, PVOID, ULONG, ULONG,
+                                            BOOLEAN, NtUnicodeString*, BOOLEAN);
+using NtSetInformationFileFn = LONG(NTAPI*)(HANDLE, NtIoStatusBlock*, PVOID, ULONG, ULONG);
+using RtlNtStatusToDosErrorFn = ULONG(NTAPI*)(LONG);
+
+struct NtCalls {
+  NtCreateFileFn createFile = nullptr;
+  NtQueryDirectoryFileFn queryDirectoryFile = nullptr;
+  NtSetInformationFileFn setInformationFile = nullptr;
+  RtlNtStatusToDosErrorFn statusToError = nullptr;
+};
+
+template <typename Fn>
+Fn Lookup(HMODULE module, const char* name) {
+  return module == nullptr ? nullptr : reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+const NtCalls& Nt() {
+  static const NtCalls calls = [] {
+    NtCalls found;
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    found.createFile = Lookup<NtCreateFileFn>(ntdll, "NtCreateFile");
+    found.queryDirectoryFile = Lookup<NtQueryDirectoryFileFn>(ntdll, "NtQueryDirectoryFile");
+    found.setInformationFile = Lookup<NtSetInformationFileFn>(ntdll, "NtSetInformationFile");
+    found.statusToError = Lookup<RtlNtStatusToDosErrorFn>(ntdll, "RtlNtStatusToDosError");
+    return found;
+  }();
+  return calls;
+}
+
+DWORD ErrorOf(LONG status) {
+  if (status >= 0) return ERROR_SUCCESS;
+  if (Nt().statusToError == nullptr) return ERROR_GEN_FAILURE;
+  return Nt().statusToError(status);
+}
+
+// A counted string over `text`, which must outlive it; false when it is too long for one.
+bool CountedString(const std::wstring& text, NtUnicodeString& counted) {
+  const std::size_t bytes = text.size() * sizeof(wchar_t);
+  if (bytes > 0xFFFC) return false;
+  counted.Length = static_cast<USHORT>(bytes);
+  counted.MaximumLength = static_cast<USHORT>(bytes);
+  counted.Buffer = const_cast<PWSTR>(text.c_str());
+  return true;
+}
+
+bool IsDotName(const WCHAR* name, ULONG bytes) {
+  return (bytes == 2 && name[0] == L'.') || (bytes == 4 && name[0] == L'.' && name[1] == L'.');
+}
+
+}  // namespace
+
+DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                   bool directory, PSECURITY_DESCRIPTOR security, HANDLE& opened) {
+  opened = nullptr;
+  if (Nt().createFile == nullptr) return ERROR_PROC_NOT_FOUND;
+  // A name with a separator would reach below the entry, an empty one the folder itself.
+  if (name.empty() || name.find_first_of(L"\\/") != std::wstring::npos) return ERROR_INVALID_NAME;
+  NtUnicodeString objectName;
+  if (!CountedString(name, objectName)) return ERROR_FILENAME_EXCED_RANGE;
+  NtObjectAttributes attributes = {sizeof attributes, parent, &objectName, kObjCaseInsensitive, security, nullptr};
+  NtIoStatusBlock io = {};
+  const ULONG options = kFileOpenReparsePoint | kFileSynchronousIoNonAlert | kFileOpenForBackupIntent |
+                        (directory ? kFileDirectoryFile : 0);
+  HANDLE handle = nullptr;
+  const LONG status = Nt().createFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                     share, disposition, options, nullptr, 0);
+  if (status < 0) return ErrorOf(status);
+  opened = handle;
+  return ERROR_SUCCESS;
+}
+
+DWORD ListFolderEntries(HANDLE folder,
+                        const std::function<void(const std::wstring& name, const EntryIdentity& listed)>& visit) {
+  if (Nt().queryDirectoryFile == nullptr) return ERROR_PROC_NOT_FOUND;
+  // Lists with file ids where the system has them (from Windows XP on), else without.
+  ULONG infoClass = kFileIdBothDirectoryInformation;
+  std::vector<ULONGLONG> buffer(8192);  // 64 KiB, aligned for the entries
+  bool first = true;
+  for (;;) {
+    NtIoStatusBlock io = {};
+    const LONG status =
+        Nt().queryDirectoryFile(folder, nullptr, nullptr, nullptr, &io, buffer.data(),
+                                static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG)), infoClass, FALSE,
+                                nullptr, first ? TRUE : FALSE);
+    if (first && infoClass == kFileIdBothDirectoryInformation &&
+        (status == kStatusInvalidInfoClass || status == kStatusNotImplemented || status == kStatusInvalidParameter)) {
+      infoClass = kFileBothDirectoryInformation;
+      continue;
+    }
+    if (status == kStatusNoMoreFiles || (first && status == kStatusNoSuchFile)) return ERROR_SUCCESS;
+    if (status < 0) return ErrorOf(status);
+    first = false;
+    const BYTE* at = reinterpret_cast<const BYTE*>(buffer.data());
+    for (;;) {
+      const auto* entry = reinterpret_cast<const NtDirectoryEntryStart*>(at);
+      EntryIdentity listed;
+      listed.attributes = entry->FileAttributes;
+      const WCHAR* fileName;
+      if (infoClass == kFileIdBothDirectoryInformation) {
+        const auto* withId = static_cast<const NtFileIdBothDirInformation*>(entry);
+        listed.fileId = static_cast<std::uint64_t>(withId->FileId.QuadPart);
+        listed.fileIdKnown = true;
+        fileName = withId->FileName;
+      } else {
+        fileName = static_cast<const NtFileBothDirInformation*>(entry)->FileName;
+      }
+      if (!IsDotName(fileName, entry->FileNameLength)) {
+        visit(std::wstring(fileName, entry->FileNameLength / sizeof(WCHAR)), listed);
+      }
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
+}
+
+bool IdentifyHandle(HANDLE entry, EntryIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(entry, &info)) return false;
+  identity.attributes = info.dwFileAttributes;
+  identity.fileId = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.fileIdKnown = true;
+  return true;
+}
+
+DWORD MarkForDeletion(HANDLE entry) {
+  if (Nt().setInformationFile == nullptr) return ERROR_PROC_NOT_FOUND;
+  NtFileDispositionInformation disposition = {TRUE};
+  NtIoStatusBlock io = {};
+  return ErrorOf(Nt().setInformationFile(entry, &io, &disposition, sizeof disposition, kFileDispositionInformation));
+}
+
+DWORD SetHandleAttributes(HANDLE entry, DWORD attributes) {
+  if (Nt().setInformationFile == nullptr) return ERROR_PROC_NOT_FOUND;
+  NtFileBasicInformation basic = {};  // zero times: left as they are
+  basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  NtIoStatusBlock io = {};
+  return ErrorOf(Nt().setInformationFile(entry, &io, &basic, sizeof basic, kFileBasicInformation));
+}
+
+DWORD RenameThroughHandle(HANDLE entry, HANDLE newParent, const std::wstring& newName) {
+  if (Nt().setInformationFile == nullptr) return ERROR_PROC_NOT_FOUND;
+  if (newName.empty() || newName.find_first_of(L"\\/") != std::wstring::npos) return ERROR_INVALID_NAME;
+  const std::size_t nameBytes = newName.size() * sizeof(wchar_t);
+  std::vector<ULONGLONG> buffer((sizeof(NtFileRenameInformation) + nameBytes) / sizeof(ULONGLONG) + 1);
+  auto* rename = reinterpret_cast<NtFileRenameInformation*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = newParent;
+  rename->FileNameLength = static_cast<ULONG>(nameBytes);
+  newName.copy(rename->FileName, newName.size());
+  NtIoStatusBlock io = {};
+  return ErrorOf(Nt().setInformationFile(entry, &io, rename, static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG)),
+                                         kFileRenameInformation));
+}

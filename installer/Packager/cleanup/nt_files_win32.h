@@ -1,0 +1,51 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// File-system calls made through handles, from ntdll, looked up at run time: opening an entry
+// relative to an open folder (so no rename of anything above it can redirect the open),
+// listing an open folder, marking an open entry for deletion. All of them exist on every
+// system the launcher runs on; a missing one fails with ERROR_PROC_NOT_FOUND.
+// Results are Windows error codes (0 on success).
+
+// Who an entry is, as its handle or its folder's listing tells it.
+struct EntryIdentity {
+  DWORD attributes = 0;
+  std::uint64_t fileId = 0;
+  bool fileIdKnown = false;  // the listing gives none on systems without id listings
+};
+
+inline bool IsLinkAttributes(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+inline bool IsFolderAttributes(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+// Opens `name` (no separators) in the folder open at `parent`, never following a link at the
+// name itself. `disposition` is FILE_OPEN or FILE_CREATE (ntdll values: 1, 2); `directory`
+// asks for a folder (created as one with FILE_CREATE); `security` applies to a new entry.
+DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                   bool directory, PSECURITY_DESCRIPTOR security, HANDLE& opened);
+constexpr ULONG kNtFileOpen = 1;
+constexpr ULONG kNtFileCreate = 2;
+
+// Calls `visit` for each entry of the folder open at `folder` ("." and ".." left out), from
+// the start of the folder on every call. The handle needs FILE_LIST_DIRECTORY. No name pattern
+// is offered: the system keeps the first pattern a handle was listed with.
+DWORD ListFolderEntries(HANDLE folder,
+                        const std::function<void(const std::wstring& name, const EntryIdentity& listed)>& visit);
+
+// The entry's own attributes and file id, from its handle.
+bool IdentifyHandle(HANDLE entry, EntryIdentity& identity);
+
+// Marks the entry open at `entry` (opened with DELETE) for deletion; it goes when the last
+// handle to it closes.
+DWORD MarkForDeletion(HANDLE entry);
+
+// Sets the attributes of the entry open at `entry` (opened with FILE_WRITE_ATTRIBUTES).
+DWORD SetHandleAttributes(HANDLE entry, DWORD attributes);
+
+// Renames the entry open at `entry` (opened with DELETE) to `newName` in the folder open at
+// `newParent`, never replacing anything there: what the handle addresses moves, a link as the
+// link.
+DWORD RenameThroughHandle(HANDLE entry, HANDLE newParent, const std::wstring& newName);

@@ -1,0 +1,212 @@
+#include "cleanup/tree_removal_win32.h"
+
+#include <vector>
+
+#include "cleanup/folder_paths.h"
+#include "cleanup/folder_services_win32.h"
+#include "payload/retry_clock_win32.h"
+#include "payload/retry_policy.h"
+#include "scoped_handles_win32.h"
+
+namespace {
+
+// How a removal ended; a later, worse outcome wins.
+enum class Outcome { Gone = 0, Held = 1, Stuck = 2 };
+
+Outcome Worse(Outcome a, Outcome b) { return a > b ? a : b; }
+
+Outcome OutcomeOfError(DWORD error) {
+  if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Outcome::Gone;
+  return IsTransientHoldError(error) ? Outcome::Held : Outcome::Stuck;
+}
+
+struct ListedEntry {
+  std::wstring name;
+  EntryIdentity listed;
+};
+
+// A folder of the walk: open, its entries listed before anything in it is removed.
+struct OpenFolder {
+  HANDLE handle;
+  std::wstring path;
+  std::vector<ListedEntry> entries;
+  std::size_t next;
+  Outcome outcome;
+};
+
+bool SameEntry(const EntryIdentity& listed, const EntryIdentity& own) {
+  if (IsLinkAttributes(listed.attributes) != IsLinkAttributes(own.attributes)) return false;
+  if (IsFolderAttributes(listed.attributes) != IsFolderAttributes(own.attributes)) return false;
+  return !listed.fileIdKnown || listed.fileId == own.fileId;
+}
+
+// Opens the entry and checks that its handle shows what the listing showed.
+Outcome OpenChecked(HANDLE parent, const std::wstring& path, const ListedEntry& entry, HANDLE& opened,
+                    EntryIdentity& own) {
+  FolderServicesCalls& calls = FolderServicesPlatform();
+  if (calls.beforeOpen) calls.beforeOpen(path);
+  const bool folder = IsFolderAttributes(entry.listed.attributes) && !IsLinkAttributes(entry.listed.attributes);
+  const ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | (folder ? FILE_LIST_DIRECTORY : 0);
+  // No delete sharing: from here on no one renames, replaces or deletes the entry but us.
+  const DWORD error =
+      OpenRelative(parent, entry.name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, kNtFileOpen, false, nullptr, opened);
+  if (error != ERROR_SUCCESS) return OutcomeOfError(error);
+  if (!calls.identifyHandle(opened, own) || !SameEntry(entry.listed, own)) {
+    CloseHandle(opened);
+    opened = nullptr;
+    return Outcome::Stuck;
+  }
+  return Outcome::Gone;
+}
+
+Outcome MarkAndClose(HANDLE entry, const std::wstring& path) {
+  const Outcome outcome = OutcomeOfError(FolderServicesPlatform().markForDeletion(entry, path));
+  CloseHandle(entry);
+  return outcome;
+}
+
+Outcome ListInto(HANDLE folder, std::vector<ListedEntry>& entries) {
+  const DWORD error = ListFolderEntries(folder, [&](const std::wstring& name, const EntryIdentity& listed) {
+    entries.push_back({name, listed});
+  });
+  // An error here leaves the folder's entries, which keep the folder: a listing that cannot be
+  // had is held up or stuck like any entry.
+  return error == ERROR_SUCCESS ? Outcome::Gone : Worse(Outcome::Held, OutcomeOfError(error));
+}
+
+// Removes one file or link, or prepares a folder for the walk.
+Outcome RemoveFileOrLink(HANDLE entry, const std::wstring& path, const EntryIdentity& own) {
+  if (!IsLinkAttributes(own.attributes) && (own.attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetHandleAttributes(entry, own.attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  return MarkAndClose(entry, path);
+}
+
+// Removes one entry of the folder open at `parent`. A folder is walked depth first with an
+// explicit stack (no depth of tree can exhaust the thread's stack); each folder is marked once
+// everything in it has gone, and closed only then, so the folders above an entry stay open.
+Outcome RemoveEntry(HANDLE parent, const std::wstring& parentPath, const ListedEntry& entry,
+                    const EntryIdentity* expected) {
+  HANDLE handle = nullptr;
+  EntryIdentity own;
+  const std::wstring path = JoinFolderEntry(parentPath, entry.name);
+  const Outcome opened = OpenChecked(parent, path, entry, handle, own);
+  if (handle == nullptr) return opened;
+  if (expected != nullptr && (!expected->fileIdKnown || own.fileId != expected->fileId)) {
+    CloseHandle(handle);
+    return Outcome::Stuck;
+  }
+  if (IsLinkAttributes(own.attributes) || !IsFolderAttributes(own.attributes)) {
+    return RemoveFileOrLink(handle, path, own);
+  }
+
+  std::vector<OpenFolder> open;
+  open.push_back({handle, path, {}, 0, Outcome::Gone});
+  open.back().outcome = ListInto(handle, open.back().entries);
+  Outcome result = Outcome::Gone;
+  while (!open.empty()) {
+    OpenFolder& top = open.back();
+    if (top.next == top.entries.size()) {
+      // Everything in it has been dealt with: a folder that still holds something cannot go.
+      Outcome folderOutcome = top.outcome;
+      if (folderOutcome == Outcome::Gone) {
+        folderOutcome = MarkAndClose(top.handle, top.path);
+      } else {
+        CloseHandle(top.handle);
+      }
+      open.pop_back();
+      if (open.empty()) {
+        result = folderOutcome;
+      } else {
+        open.back().outcome = Worse(open.back().outcome, folderOutcome);
+      }
+      continue;
+    }
+    const ListedEntry& child = top.entries[top.next++];
+    const std::wstring childPath = JoinFolderEntry(top.path, child.name);
+    HANDLE childHandle = nullptr;
+    EntryIdentity childOwn;
+    const Outcome childOpened = OpenChecked(top.handle, childPath, child, childHandle, childOwn);
+    if (childHandle == nullptr) {
+      top.outcome = Worse(top.outcome, childOpened);
+      continue;
+    }
+    if (IsLinkAttributes(childOwn.attributes) || !IsFolderAttributes(childOwn.attributes)) {
+      top.outcome = Worse(top.outcome, RemoveFileOrLink(childHandle, childPath, childOwn));
+      continue;
+    }
+    OpenFolder sub{childHandle, childPath, {}, 0, Outcome::Gone};
+    sub.outcome = ListInto(childHandle, sub.entries);
+    open.push_back(std::move(sub));  // `top` is not used after this
+  }
+  return result;
+}
+
+// The entry `name` of the folder open at `parent`, as listed there.
+DWORD FindEntry(HANDLE parent, const std::wstring& name, bool& found, ListedEntry& entry) {
+  found = false;
+  return ListFolderEntries(parent, [&](const std::wstring& listedName, const EntryIdentity& listed) {
+    if (!found && _wcsicmp(listedName.c_str(), name.c_str()) == 0) {
+      found = true;
+      entry = {listedName, listed};
+    }
+  });
+}
+
+}  // namespace
+
+bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
+                  const EntryIdentity* expected) {
+  return RetryWithBackoff(kTransientHoldRetry, RealRetryClock(), [&] {
+    bool found = false;
+    ListedEntry entry;
+    const DWORD error = FindEntry(parent, name, found, entry);
+    if (error != ERROR_SUCCESS) return IsTransientHoldError(error) ? AttemptResult::Held : AttemptResult::Failed;
+    if (!found) return AttemptResult::Done;
+    if (!IsFolderAttributes(entry.listed.attributes)) return AttemptResult::Failed;
+    const Outcome outcome = RemoveEntry(parent, parentPath, entry, expected);
+    if (outcome == Outcome::Stuck) return AttemptResult::Failed;
+    if (outcome == Outcome::Held) return AttemptResult::Held;
+    // Marked for deletion; it has gone unless someone else still has it open.
+    if (FindEntry(parent, name, found, entry) == ERROR_SUCCESS && !found) return AttemptResult::Done;
+    return AttemptResult::Held;
+  });
+}
+
+bool DeleteContentsAt(HANDLE folder, const std::wstring& folderPath) {
+  return RetryWithBackoff(kTransientHoldRetry, RealRetryClock(), [&] {
+    std::vector<ListedEntry> entries;
+    const Outcome listed = ListInto(folder, entries);
+    if (listed != Outcome::Gone) return listed == Outcome::Held ? AttemptResult::Held : AttemptResult::Failed;
+    if (entries.empty()) return AttemptResult::Done;
+    Outcome outcome = Outcome::Gone;
+    for (const ListedEntry& entry : entries) outcome = Worse(outcome, RemoveEntry(folder, folderPath, entry, nullptr));
+    if (outcome == Outcome::Stuck) return AttemptResult::Failed;
+    if (outcome == Outcome::Held) return AttemptResult::Held;
+    // Everything was marked; what someone else still has open lingers until they close it.
+    entries.clear();
+    if (ListInto(folder, entries) == Outcome::Gone && entries.empty()) return AttemptResult::Done;
+    return AttemptResult::Held;
+  });
+}
+
+DWORD MoveEntryAside(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
+                     const std::wstring& newName) {
+  bool found = false;
+  ListedEntry entry;
+  const DWORD listError = FindEntry(parent, name, found, entry);
+  if (listError != ERROR_SUCCESS) return listError;
+  if (!found) return ERROR_FILE_NOT_FOUND;
+  HANDLE handle = nullptr;
+  EntryIdentity own;
+  const std::wstring path = JoinFolderEntry(parentPath, entry.name);
+  FolderServicesCalls& calls = FolderServicesPlatform();
+  if (calls.beforeOpen) calls.beforeOpen(path);
+  const DWORD openError = OpenRelative(parent, entry.name, DELETE | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, kNtFileOpen, false, nullptr, handle);
+  if (openError != ERROR_SUCCESS) return openError;
+  ScopedKernelHandle opened(handle);
+  if (!calls.identifyHandle(handle, own) || !SameEntry(entry.listed, own)) return ERROR_NOT_SUPPORTED;
+  const DWORD error = RenameThroughHandle(handle, parent, newName);
+  return error == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : error;
+}

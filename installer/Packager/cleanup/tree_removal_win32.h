@@ -1,0 +1,38 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "cleanup/nt_files_win32.h"
+
+// Removing a folder tree through handles, so that no swap of any entry at any moment can make
+// it delete outside the tree it started in:
+// - each entry is opened relative to its folder's handle, never following a link at its name,
+//   and without delete sharing, so from then on no one can rename or replace it;
+// - "link or folder" is decided from that handle, and the handle must show the entry the
+//   folder's listing showed (same kind, same file id): an entry swapped in between, or a link
+//   the system followed although asked not to, is left alone;
+// - the folders above an entry stay open while it is worked on;
+// - a link goes as the link (its own handle marked for deletion), nothing behind it is opened;
+// - files and folders are deleted by marking their own handles.
+// Transient holds (sharing violations, access denied, a folder not yet empty) are retried
+// with kTransientHoldRetry; what still stays after that stays.
+
+// Removes the entry `name` of the folder open at `parent` (which needs FILE_LIST_DIRECTORY),
+// with everything in it; `parentPath` names that folder for the test hook. Only a folder (or
+// a link to one, as the link) is removed. With `expected`, only when the entry is that one
+// (same file id). True when the entry is gone.
+bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
+                  const EntryIdentity* expected);
+
+// Removes everything in the folder open at `folder` (with FILE_LIST_DIRECTORY), named
+// `folderPath`, and leaves the folder itself. True when it is empty.
+bool DeleteContentsAt(HANDLE folder, const std::wstring& folderPath);
+
+// Moves the entry `name` of the folder open at `parent` to `newName` in the same folder, in one
+// rename through a handle opened and checked as the removal opens entries: a link moves as
+// the link; where the system cannot open the link itself, nothing moves. ERROR_SUCCESS, or
+// ERROR_FILE_NOT_FOUND when nothing stands there, ERROR_ALREADY_EXISTS when `newName` is taken,
+// ERROR_NOT_SUPPORTED when the entry is not what the listing showed, or the system's error.
+DWORD MoveEntryAside(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
+                     const std::wstring& newName);

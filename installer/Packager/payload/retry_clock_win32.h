@@ -1,0 +1,5 @@
+#pragma once
+#include "payload/retry_policy.h"
+
+// The system's millisecond tick and Sleep.
+RetryClock RealRetryClock();

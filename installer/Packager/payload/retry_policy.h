@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+// Retrying a file-system step that another program holds up for a moment: virus scanners, the
+// compatibility assistant and a program that has just ended keep new files open for
+// milliseconds to seconds. Waits grow from firstDelayMs, doubling up to maxDelayMs, and the
+// last attempt is made when boundMs have passed since the first.
+struct RetryPolicy {
+  std::uint32_t firstDelayMs;
+  std::uint32_t maxDelayMs;
+  std::uint32_t boundMs;
+};
+
+// The figures both flows use, at the start (making the work folder) and at the end (deleting
+// it): 10, 20, 40, 80, 160, 320, 320, ... ms, for at most 3 s.
+constexpr RetryPolicy kTransientHoldRetry{10, 320, 3000};
+
+// What one attempt found.
+enum class AttemptResult {
+  Done,    // finished; no more attempts
+  Again,   // changed something and can go on at once (no wait)
+  Held,    // held up by something that passes; wait, then try again
+  Failed,  // cannot succeed; no more attempts
+};
+
+// Milliseconds from a monotonic clock (wrapping is fine), and a sleep.
+struct RetryClock {
+  std::function<std::uint32_t()> nowMs;
+  std::function<void(std::uint32_t ms)> sleepMs;
+};
+
+// Runs `attempt` until it is Done (true), Failed (false) or the bound has passed (false).
+bool RetryWithBackoff(const RetryPolicy& policy, const RetryClock& clock, const std::function<AttemptResult()>& attempt);
+
+// Windows error codes that mean "held by someone else for now": access denied (also what a
+// file pending deletion or a running image gives), sharing and lock violations, a folder that
+// still holds something.
+bool IsTransientHoldError(std::uint32_t windowsError);

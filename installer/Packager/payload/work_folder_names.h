@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Names around the work folder. No Win32 here, so they are tested natively.
+
+// A name that can only mean one entry directly in the base folder: not empty, not "." or "..",
+// no separator, drive colon or wildcard. The product code must be one, or the work folder would
+// be the base folder itself or lie somewhere else.
+bool IsPlainFolderName(const std::wstring& name);
+
+// The sibling name whatever stood at the work folder's place is moved to, in one rename:
+// "<name>.<process id>-<tick>-<attempt>.old", hex. The process id and tick keep runs apart; the
+// attempt number moves on when a name is taken already.
+std::wstring MoveAsideName(const std::wstring& name, std::uint32_t processId, std::uint32_t tick,
+                           std::uint32_t attempt);
