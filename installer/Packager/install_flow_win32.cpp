@@ -13,9 +13,7 @@
 InstallFlowSteps RealInstallFlowSteps(HWND controlWindow) {
   InstallFlowSteps steps;
   steps.prepareWorkFolder = PrepareWorkFolder;
-  steps.writeInstallPayload = [](const std::wstring& workFolder) {
-    return WriteInstallPayload(workFolder) == ERROR_SUCCESS;
-  };
+  steps.writeInstallPayload = WriteInstallPayload;
   steps.buildSetupProgramPath = BuildSetupProgramPath;
   steps.pathExists = PathExists;
   steps.writePortsFile = WritePortsFile;

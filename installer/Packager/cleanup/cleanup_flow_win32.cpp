@@ -27,7 +27,7 @@ CleanupFlowSteps RealCleanupFlowSteps(HWND controlWindow) {
   steps.loadString = LoadResourceString;
   steps.extractResourceToFile = [](std::uint16_t resourceId, const std::wstring& fileName,
                                    const std::wstring& workFolder) {
-    return ExtractResourceToFile(resourceId, workFolder, fileName) == ERROR_SUCCESS;
+    ExtractResourceToFile(resourceId, workFolder, fileName);
   };
   steps.isWindows64Bit = IsWindows64Bit;
   steps.pathExists = PathExists;
