@@ -5,6 +5,7 @@
 HWND ControlWindow = nullptr;
 HINSTANCE AppInstance = nullptr;
 std::int32_t ControlExitCode = 0;
+bool ControlExitCodeReported = false;
 wchar_t TitleText[100] = {};
 wchar_t ControlClassName[100] = {};
 
@@ -41,13 +42,30 @@ LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   switch (message) {
     case kSetExitCodeMessage:
       ControlExitCode = static_cast<std::int32_t>(wParam & 0xFFFF);
+      ControlExitCodeReported = true;
       return 0;
     case kEndMessage:
+      PostQuitMessage(0);
+      return 0;
+    // A close request would destroy the window, and the end message could then no longer reach
+    // it: the run would wait forever. The window stays until the run ends.
+    case WM_CLOSE:
+      return 0;
+    // Gone all the same: the final loop must still end, with the code recorded so far.
+    case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
+}
+
+bool ExitCodeReported() {
+  if (ControlExitCodeReported) return true;
+  // Posted codes wait in the queue for the final loop; the window procedure has not seen them.
+  MSG message;
+  return ControlWindow != nullptr &&
+         PeekMessageW(&message, ControlWindow, kSetExitCodeMessage, kSetExitCodeMessage, PM_NOREMOVE) != FALSE;
 }
 
 std::int32_t RunControlMessageLoop() {

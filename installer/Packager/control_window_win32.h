@@ -4,10 +4,13 @@
 #include <cstdint>
 
 // The hidden window through which a cooperating program sets the exit code (1024) and ends
-// the run (1025).
+// the run (1025). It ignores close requests; when it is destroyed all the same, the final loop
+// ends with the code recorded so far.
 extern HWND ControlWindow;
 extern HINSTANCE AppInstance;
 extern std::int32_t ControlExitCode;
+// Whether a 1024 message has been handled since the start.
+extern bool ControlExitCodeReported;
 extern wchar_t TitleText[100];
 extern wchar_t ControlClassName[100];
 
@@ -15,6 +18,9 @@ void LoadControlWindowTexts(HINSTANCE instance);
 ATOM RegisterControlWindowClass(HINSTANCE instance);
 int CreateControlWindow(HINSTANCE instance);
 LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Whether a program has reported an exit code: one was handled, or one waits in the queue.
+bool ExitCodeReported();
 
 // GetMessageW / TranslateMessage / DispatchMessageW until WM_QUIT; returns ControlExitCode.
 std::int32_t RunControlMessageLoop();

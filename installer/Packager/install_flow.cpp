@@ -6,7 +6,12 @@ LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setup
                              const std::wstring& windowHandshake, const InstallFlowSteps& steps) {
   std::wstring workFolder;
   if (!steps.prepareWorkFolder(workFolder)) return launcher_error::InstallFailed;
-  steps.writeInstallPayload(workFolder);
+  // A partial payload is never run: the setup would install from missing or cut files. What was
+  // written goes again, so a full disk is left as it was found.
+  if (!steps.writeInstallPayload(workFolder)) {
+    steps.deleteFolderTree(workFolder);
+    return launcher_error::InstallFailed;
+  }
 
   // A missing setup program ends the flow here and leaves the folder for inspection.
   std::wstring setupProgramPath;
@@ -15,7 +20,11 @@ LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setup
     return launcher_error::InstallFailed;
   }
 
-  steps.writePortsFile(workFolder);
+  // Without PORTS.dat the setup would lose the machine's port settings on an upgrade.
+  if (!steps.writePortsFile(workFolder)) {
+    steps.deleteFolderTree(workFolder);
+    return launcher_error::InstallFailed;
+  }
 
   LauncherError result = launcher_error::Success;
   const std::wstring commandLine = BuildSetupCommandLine(args, setupOptions, windowHandshake);

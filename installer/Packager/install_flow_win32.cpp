@@ -13,7 +13,9 @@
 InstallFlowSteps RealInstallFlowSteps(HWND controlWindow) {
   InstallFlowSteps steps;
   steps.prepareWorkFolder = PrepareWorkFolder;
-  steps.writeInstallPayload = WriteInstallPayload;
+  steps.writeInstallPayload = [](const std::wstring& workFolder) {
+    return WriteInstallPayload(workFolder) == ERROR_SUCCESS;
+  };
   steps.buildSetupProgramPath = BuildSetupProgramPath;
   steps.pathExists = PathExists;
   steps.writePortsFile = WritePortsFile;

@@ -30,8 +30,12 @@ std::int32_t RunLauncher(const std::wstring& args, const LauncherSteps& steps, L
     return launcher_error::OsNotSupported;
   }
 
-  // Without the control window nothing could report back: end quietly.
-  if (!steps.createControlWindow()) return launcher_error::Success;
+  // Without the control window the setup could not report back, so nothing runs; a deployment
+  // tool must not read that as success.
+  if (!steps.createControlWindow()) {
+    if (interactive) steps.showErrorBox(launcher_error::InstallFailed);
+    return launcher_error::InstallFailed;
+  }
   state.WindowHandshake = BuildWindowHandshakeText(steps.controlWindowHandleBits());
 
   if (steps.isAnotherInstanceRunning() == 1) result = launcher_error::AlreadyRunning;

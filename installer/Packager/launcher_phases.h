@@ -21,7 +21,7 @@ struct LauncherSteps {
   std::function<LauncherError(DriverMode)> checkDriverModeConflict;
   std::function<int()> checkOsSupported;
   // Loads title and class name, registers the class and creates the hidden window; false when
-  // the window does not exist.
+  // the window does not exist (the run then ends with 1001).
   std::function<bool()> createControlWindow;
   std::function<std::int32_t()> controlWindowHandleBits;
   std::function<int()> isAnotherInstanceRunning;

@@ -66,8 +66,9 @@ InstallFlowSteps TimedInstallFlowSteps(InstallFlowSteps steps) {
   };
   timed.writePortsFile = [inner = std::move(steps.writePortsFile)](const std::wstring& workFolder) {
     MarkPhase("extraction");
-    inner(workFolder);
+    const bool written = inner(workFolder);
     MarkPhase("ports");
+    return written;
   };
   timed.runSetupAndWait = [inner = std::move(steps.runSetupAndWait)](const std::wstring& program,
                                                                       const std::wstring& arguments) {

@@ -3,8 +3,11 @@
 // for it; this program records that it ran and how, and ends at once.
 //
 // STANDIN_EMULATOR_LOG=<path>: append "<own exe name>|<argument text>" as one UTF-8 line.
+// STANDIN_EMULATOR_EXIT=<decimal>: end with that process exit status (default 0), for instance
+// 3221225477 (0xC0000005) to look like a crash.
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include "standin_win32.h"
@@ -18,5 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     standin::AppendUtf8Line(log, standin::ToUtf8(name + L"|" +
                                                  standin::ArgumentText(GetCommandLineW())));
   }
+  const std::wstring exitStatus = standin::GetEnv(L"STANDIN_EMULATOR_EXIT", &present);
+  if (present) return static_cast<int>(std::wcstoul(exitStatus.c_str(), nullptr, 10));
   return 0;
 }

@@ -11,6 +11,8 @@
 //   STANDIN_SETUP_SLEEP_MS=<ms>     Sleep(ms)
 //   STANDIN_SETUP_CODES=<c1,c2,...> post <message> once per code, the code as wParam (default
 //                                   "0"; "none" posts nothing)
+//   STANDIN_SETUP_POST=<msg>[:<w>][,<msg>[:<w>]...]
+//                                   then PostMessageW(window, msg, w (default 0), 0), in turn
 //   STANDIN_SETUP_POST_END=1        then post <message> + 1
 //   STANDIN_SETUP_EXIT=<n>          process exit code (default 0)
 //
@@ -212,12 +214,31 @@ struct Script {
     WPARAM wParam;
   };
   std::vector<Send> sends;
+  std::vector<Send> posts;
   bool broadcast = false;
   DWORD sleepMs = 0;
   std::vector<WPARAM> codes{0};
   bool postEnd = false;
   int exitCode = 0;
 };
+
+// "<msg>[:<w>][,<msg>[:<w>]...]".
+bool ReadMessageList(const std::wstring& value, std::vector<Script::Send>* messages) {
+  const wchar_t* p = value.c_str();
+  for (;;) {
+    long long message = 0;
+    long long wParam = 0;
+    if (!ReadNumber(&p, 0, 0xFFFF, &message)) return false;
+    if (*p == L':') {
+      ++p;
+      if (!ReadNumber(&p, INT32_MIN, UINT32_MAX, &wParam)) return false;
+    }
+    messages->push_back({static_cast<UINT>(message), static_cast<WPARAM>(static_cast<LONG_PTR>(wParam))});
+    if (*p == L'\0') return true;
+    if (*p != L',') return false;
+    ++p;
+  }
+}
 
 bool ReadScript(Script* script) {
   bool present = false;
@@ -228,22 +249,9 @@ bool ReadScript(Script* script) {
   }
 
   value = standin::GetEnv(L"STANDIN_SETUP_SEND", &present);
-  if (present) {
-    const wchar_t* p = value.c_str();
-    for (;;) {
-      long long message = 0;
-      long long wParam = 0;
-      if (!ReadNumber(&p, 0, 0xFFFF, &message)) return false;
-      if (*p == L':') {
-        ++p;
-        if (!ReadNumber(&p, INT32_MIN, UINT32_MAX, &wParam)) return false;
-      }
-      script->sends.push_back({static_cast<UINT>(message), static_cast<WPARAM>(static_cast<LONG_PTR>(wParam))});
-      if (*p == L'\0') break;
-      if (*p != L',') return false;
-      ++p;
-    }
-  }
+  if (present && !ReadMessageList(value, &script->sends)) return false;
+  value = standin::GetEnv(L"STANDIN_SETUP_POST", &present);
+  if (present && !ReadMessageList(value, &script->posts)) return false;
 
   value = standin::GetEnv(L"STANDIN_SETUP_BROADCAST", &present);
   if (present) {
@@ -312,6 +320,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (WPARAM code : script.codes) {
       PostMessageW(handshake.window, handshake.message, code, 0);
     }
+    for (const Script::Send& post : script.posts) PostMessageW(handshake.window, post.message, post.wParam, 0);
     if (script.postEnd) PostMessageW(handshake.window, handshake.message + 1, 0, 0);
   }
   return script.exitCode;

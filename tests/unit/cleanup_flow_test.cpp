@@ -1,6 +1,7 @@
 // The cleanup flow's order and skips, driven through its steps table with fakes. Failure rows
-// that Wine cannot produce for real (a missing setup or library, a library that does not load,
-// a setup that cannot start, no work folder, an overlong path) are covered only here.
+// that Wine cannot produce for real (a file that cannot be written, a setup or library gone
+// after extraction, a library that does not load, a setup that cannot start, no work folder, an
+// overlong path) are covered only here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +29,8 @@ struct FakeMachine {
   bool windows64 = true;
   std::map<std::uint16_t, std::wstring> strings = {
       {155, L"VPESetup32.exe"}, {156, L"VPESetup64.exe"}, {157, L"PQCOMUSBCLN.dll"}};
-  std::set<std::wstring> failedExtractions;  // file names the extraction does not write
+  std::set<std::wstring> failedExtractions;  // file names whose extraction reports a failure
+  std::set<std::wstring> vanishedFiles;      // written, yet gone when the flow looks for them
   bool libraryLoads = true;
   bool libraryHasEntry = true;
   int runResult = 0;
@@ -55,7 +57,9 @@ struct FakeMachine {
     s.extractResourceToFile = [this](std::uint16_t resourceId, const std::wstring& name, const std::wstring& folder) {
       calls.push_back(L"extract " + std::to_wstring(resourceId) + L" " + name);
       EXPECT_EQ(folder, workFolder);
-      if (failedExtractions.count(name) == 0) disk.insert(folder + name);
+      if (failedExtractions.count(name) != 0) return false;
+      if (vanishedFiles.count(name) == 0) disk.insert(folder + name);
+      return true;
     };
     s.isWindows64Bit = [this] { return windows64; };
     s.pathExists = [this](const std::wstring& path) {
@@ -145,16 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
                  Join({{L"prepare"}, kExtractAll, {L"exists " + kSetup32, L"exists " + kLibrary}, kLibraryCall,
                        {L"run " + kSetup32 + L" /9", L"delete " + kWork}, kProductFolders})},
         // The setup is missing: the library is still tested, then only the folders.
-        FlowCase{"SetupMissing", [](FakeMachine& m) { m.failedExtractions = {L"VPESetup64.exe"}; }, 1001,
+        FlowCase{"SetupMissing", [](FakeMachine& m) { m.vanishedFiles = {L"VPESetup64.exe"}; }, 1001,
                  Join({{L"prepare"}, kExtractAll, kTests64, kProductFolders})},
         // The other word size's setup being missing does not matter.
-        FlowCase{"OtherSetupMissing", [](FakeMachine& m) { m.failedExtractions = {L"VPESetup32.exe"}; }, 0,
+        FlowCase{"OtherSetupMissing", [](FakeMachine& m) { m.vanishedFiles = {L"VPESetup32.exe"}; }, 0,
                  Join({{L"prepare"}, kExtractAll, kTests64, kLibraryCall,
                        {L"run " + kSetup64 + L" /9", L"delete " + kWork}, kProductFolders})},
-        FlowCase{"LibraryMissing", [](FakeMachine& m) { m.failedExtractions = {L"PQCOMUSBCLN.dll"}; }, 1001,
+        FlowCase{"LibraryMissing", [](FakeMachine& m) { m.vanishedFiles = {L"PQCOMUSBCLN.dll"}; }, 1001,
                  Join({{L"prepare"}, kExtractAll, kTests64, kProductFolders})},
         FlowCase{"BothMissing",
-                 [](FakeMachine& m) { m.failedExtractions = {L"VPESetup64.exe", L"PQCOMUSBCLN.dll"}; }, 1001,
+                 [](FakeMachine& m) { m.vanishedFiles = {L"VPESetup64.exe", L"PQCOMUSBCLN.dll"}; }, 1001,
                  Join({{L"prepare"}, kExtractAll, kTests64, kProductFolders})},
         // Neither a library that does not load nor one without the entry changes the result.
         FlowCase{"LibraryDoesNotLoad", [](FakeMachine& m) { m.libraryLoads = false; }, 0,
@@ -165,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {L"load " + kLibrary, L"find RCVCLN_UninstPQCOMUSB", L"free", L"run " + kSetup64 + L" /9",
                         L"delete " + kWork},
                        kProductFolders})},
-        // A setup that cannot start: 1001, yet the work folder is deleted.
+        // A setup that cannot start (or crashed without a code): 1001, yet the work folder is
+        // deleted.
         FlowCase{"SetupCannotStart", [](FakeMachine& m) { m.runResult = 2; }, 1001,
                  Join({{L"prepare"}, kExtractAll, kTests64, kLibraryCall,
                        {L"run " + kSetup64 + L" /9", L"delete " + kWork}, kProductFolders})},
@@ -175,14 +180,20 @@ INSTANTIATE_TEST_SUITE_P(
                        {L"run " + kSetup64 + L" /9", L"delete " + kWork}, kProductFolders})},
         FlowCase{"NoWorkFolder", [](FakeMachine& m) { m.workFolderReady = false; }, 1001,
                  Join({{L"prepare"}, kProductFolders})},
-        // Without a name the path would be the work folder itself, which exists.
+        // A file that cannot be written whole (disk full, access denied, no resource, no name)
+        // stops the writing: what was written is deleted, nothing is loaded or run, and the
+        // product folders are still offered.
+        // On 64-bit Windows the 32-bit setup is not used, yet the payload is not whole.
+        FlowCase{"UnusedSetupNotWritten", [](FakeMachine& m) { m.failedExtractions = {L"VPESetup32.exe"}; }, 1001,
+                 Join({{L"prepare", L"extract 148 VPESetup32.exe", L"delete " + kWork}, kProductFolders})},
+        FlowCase{"LibraryNotWritten", [](FakeMachine& m) { m.failedExtractions = {L"PQCOMUSBCLN.dll"}; }, 1001,
+                 Join({{L"prepare"}, kExtractAll, {L"delete " + kWork}, kProductFolders})},
+        // Without a name the path would be the work folder itself: nothing to write to.
         FlowCase{"SetupNameMissing", [](FakeMachine& m) { m.strings.erase(156); }, 1001,
-                 Join({{L"prepare", L"extract 148 VPESetup32.exe", L"extract 150 PQCOMUSBCLN.dll",
-                        L"exists " + kLibrary},
-                       kProductFolders})},
+                 Join({{L"prepare", L"extract 148 VPESetup32.exe", L"delete " + kWork}, kProductFolders})},
         FlowCase{"LibraryNameMissing", [](FakeMachine& m) { m.strings.erase(157); }, 1001,
                  Join({{L"prepare", L"extract 148 VPESetup32.exe", L"extract 149 VPESetup64.exe",
-                        L"exists " + kSetup64},
+                        L"delete " + kWork},
                        kProductFolders})},
         // 259 characters fit the 260-character buffer; the 260-character library path does not
         // and counts as missing.
@@ -220,8 +231,9 @@ class CleanupProductFolders : public testing::TestWithParam<BaseCase> {};
 TEST_P(CleanupProductFolders, OffersTheFoldersBelowEachBaseInOrderOnEveryPath) {
   const std::vector<std::function<void(FakeMachine&)>> paths = {
       [](FakeMachine&) {},
+      [](FakeMachine& m) { m.vanishedFiles = {L"VPESetup64.exe"}; },
+      [](FakeMachine& m) { m.vanishedFiles = {L"PQCOMUSBCLN.dll"}; },
       [](FakeMachine& m) { m.failedExtractions = {L"VPESetup64.exe"}; },
-      [](FakeMachine& m) { m.failedExtractions = {L"PQCOMUSBCLN.dll"}; },
       [](FakeMachine& m) { m.runResult = 2; },
       [](FakeMachine& m) { m.workFolderReady = false; },
   };

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "install_flow.h"
+#include "launcher_phases.h"
 
 namespace {
 
 struct FakeInstall {
   bool folderReady = true;
+  bool payloadWritten = true;
   bool pathFits = true;
   bool setupExists = true;
+  bool portsWritten = true;
   int runResult = 0;
   std::vector<std::wstring> calls;
   std::wstring ranProgram;
@@ -23,7 +27,10 @@ struct FakeInstall {
       folder = L"C:\\T\\{P}\\";
       return folderReady;
     };
-    s.writeInstallPayload = [this](const std::wstring& folder) { calls.push_back(L"payload " + folder); };
+    s.writeInstallPayload = [this](const std::wstring& folder) {
+      calls.push_back(L"payload " + folder);
+      return payloadWritten;
+    };
     s.buildSetupProgramPath = [this](const std::wstring& folder, std::wstring& path) {
       path = folder + L"setup.exe";
       return pathFits;
@@ -32,7 +39,10 @@ struct FakeInstall {
       calls.push_back(L"exists " + path);
       return setupExists;
     };
-    s.writePortsFile = [this](const std::wstring& folder) { calls.push_back(L"ports " + folder); };
+    s.writePortsFile = [this](const std::wstring& folder) {
+      calls.push_back(L"ports " + folder);
+      return portsWritten;
+    };
     s.runSetupAndWait = [this](const std::wstring& program, const std::wstring& arguments) {
       calls.push_back(L"run");
       ranProgram = program;
@@ -60,28 +70,6 @@ TEST(RunInstallFlow, RunsEveryStepInOrder) {
   EXPECT_EQ(f.ranArguments, L"/clone_wait \"/W32:42:1024 -KM\"");
 }
 
-TEST(RunInstallFlow, MissingSetupLeavesTheFolderAndRunsNothingElse) {
-  FakeInstall f;
-  f.setupExists = false;
-  EXPECT_EQ(f.Run(L"-KM"), 1001);
-  EXPECT_EQ(f.calls, (Calls{L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe"}));
-}
-
-TEST(RunInstallFlow, SetupPathThatDoesNotFitCountsAsMissing) {
-  FakeInstall f;
-  f.pathFits = false;
-  EXPECT_EQ(f.Run(L""), 1001);
-  EXPECT_EQ(f.calls, (Calls{L"prepare", L"payload C:\\T\\{P}\\"}));
-}
-
-TEST(RunInstallFlow, SetupThatCannotStartStillWritesMarkersAndDeletes) {
-  FakeInstall f;
-  f.runResult = 2;
-  EXPECT_EQ(f.Run(L"-KM"), 1001);
-  EXPECT_EQ(f.calls.back(), L"delete C:\\T\\{P}\\");
-  EXPECT_EQ(f.calls[f.calls.size() - 2], L"markers -KM");
-}
-
 TEST(RunInstallFlow, OnlyTwoMeansTheRunFailed) {
   for (int runResult : {1, 3, -1, 0x7FFFFFFF}) {
     FakeInstall f;
@@ -90,11 +78,95 @@ TEST(RunInstallFlow, OnlyTwoMeansTheRunFailed) {
   }
 }
 
-TEST(RunInstallFlow, UnusableWorkFolderEndsWith1001) {
-  FakeInstall f;
-  f.folderReady = false;
-  EXPECT_EQ(f.Run(L""), 1001);
-  EXPECT_EQ(f.calls, (Calls{L"prepare"}));
+// The whole run as a deployment tool sees it: the install flow's steps behind the main routine,
+// one failing step per row. The box comes only in an interactive run; after a payload or
+// PORTS.dat that could not be written whole nothing is started and the folder is deleted.
+struct FailureCase {
+  const char* name;
+  const wchar_t* args;
+  std::function<void(FakeInstall&)> arrange;
+  bool windowCreated;
+  std::int32_t exitCode;
+  std::vector<LauncherError> boxes;
+  Calls calls;  // the install flow's steps that ran, in order
+};
+
+const Calls kUpToRun = {L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+                        L"run"};
+
+Calls Then(Calls first, const Calls& rest) {
+  first.insert(first.end(), rest.begin(), rest.end());
+  return first;
+}
+
+TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
+  const FailureCase cases[] = {
+      {"success", L"-s1 -KM", [](FakeInstall&) {}, true, 7, {}, Then(kUpToRun, {L"markers -s1 -KM", L"delete C:\\T\\{P}\\"})},
+      {"work folder unusable, interactive", L"", [](FakeInstall& f) { f.folderReady = false; }, true, 1001, {1001},
+       {L"prepare"}},
+      {"payload not written whole, interactive", L"", [](FakeInstall& f) { f.payloadWritten = false; }, true, 1001,
+       {1001}, {L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
+      {"payload not written whole, silent", L"-s1 -KM", [](FakeInstall& f) { f.payloadWritten = false; }, true, 1001,
+       {}, {L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
+      {"payload not written whole, silent uninstall", L"-u1", [](FakeInstall& f) { f.payloadWritten = false; }, true,
+       1001, {}, {L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
+      // The setup program missing after a whole payload keeps the folder for inspection.
+      {"setup missing", L"-s1", [](FakeInstall& f) { f.setupExists = false; }, true, 1001, {},
+       {L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe"}},
+      {"setup path does not fit", L"", [](FakeInstall& f) { f.pathFits = false; }, true, 1001, {1001},
+       {L"prepare", L"payload C:\\T\\{P}\\"}},
+      {"PORTS.dat not written whole, interactive", L"-KM", [](FakeInstall& f) { f.portsWritten = false; }, true, 1001,
+       {1001},
+       {L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+        L"delete C:\\T\\{P}\\"}},
+      {"PORTS.dat not written whole, silent", L"-s1", [](FakeInstall& f) { f.portsWritten = false; }, true, 1001, {},
+       {L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+        L"delete C:\\T\\{P}\\"}},
+      // A setup that could not start, or crashed without reporting a code: the markers are
+      // still written and the folder deleted.
+      {"setup did not run, interactive", L"-KM", [](FakeInstall& f) { f.runResult = 2; }, true, 1001, {1001},
+       Then(kUpToRun, {L"markers -KM", L"delete C:\\T\\{P}\\"})},
+      {"setup did not run, silent", L"-s1", [](FakeInstall& f) { f.runResult = 2; }, true, 1001, {},
+       Then(kUpToRun, {L"markers -s1", L"delete C:\\T\\{P}\\"})},
+      // Without the control window nothing could report back: no flow runs.
+      {"no control window, interactive", L"", [](FakeInstall&) {}, false, 1001, {1001}, {}},
+      {"no control window, silent", L"-s1", [](FakeInstall&) {}, false, 1001, {}, {}},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeInstall install;
+    c.arrange(install);
+    std::vector<LauncherError> boxes;
+    bool loopRan = false;
+    bool windowDestroyed = false;
+    LauncherSteps s;
+    s.initCommonControls = [] {};
+    s.resetControlExitCode = [] {};
+    s.userLanguage = [] { return std::uint16_t{0x0409}; };
+    s.checkDriverModeConflict = [](DriverMode) { return LauncherError{0}; };
+    s.checkOsSupported = [] { return 1; };
+    s.createControlWindow = [&c] { return c.windowCreated; };
+    s.controlWindowHandleBits = [] { return std::int32_t{42}; };
+    s.isAnotherInstanceRunning = [] { return 0; };
+    s.isUserAdministrator = [] { return 1; };
+    s.runInstallFlow = [&install](const std::wstring& args, const LauncherState& state) {
+      return RunInstallFlow(args, state.SetupOptions, state.WindowHandshake, install.Steps());
+    };
+    s.runCleanupFlow = [] { return LauncherError{0}; };
+    s.showErrorBox = [&boxes](LauncherError code) { boxes.push_back(code); };
+    s.destroyControlWindow = [&windowDestroyed] { windowDestroyed = true; };
+    s.runMessageLoop = [&loopRan] {
+      loopRan = true;
+      return std::int32_t{7};
+    };
+    LauncherState state;
+
+    EXPECT_EQ(RunLauncher(c.args, s, state), c.exitCode);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(install.calls, c.calls);
+    EXPECT_EQ(loopRan, c.exitCode != 1001) << "the final loop runs only after a successful flow";
+    EXPECT_EQ(windowDestroyed, c.windowCreated && c.exitCode == 1001);
+  }
 }
 
 }  // namespace

@@ -93,12 +93,13 @@ class CleanupRun : public ::testing::Test {
     RemoveTree(logs_);
   }
 
-  ProcessOutcome Run() {
+  ProcessOutcome Run(std::vector<std::pair<std::wstring, std::wstring>> extra = {}) {
     ProcessOptions options;
     options.args = L"-u3";
     options.environment = IsolatedTempEnvironment(temp_);
     options.environment.emplace_back(L"STANDIN_CLEANUP_LOG", logs_ + L"\\cleanup.log");
     options.environment.emplace_back(L"STANDIN_EMULATOR_LOG", logs_ + L"\\emulator.log");
+    for (auto& change : extra) options.environment.push_back(std::move(change));
     options.timeoutMs = 60000;
     return RunProcess(options);
   }
@@ -127,6 +128,30 @@ TEST_F(CleanupRun, CallsTheEntryRunsThe64BitSetupAndDeletesTheWorkFolder) {
   EXPECT_EQ(_stricmp(calls[0].c_str(), expectedCall.c_str()), 0) << calls[0] << "\nexpected " << expectedCall;
   EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
   EXPECT_EQ(GetFileAttributesW(WorkFolder().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The port-emulator setup reports no code to anyone: an exception status alone means it crashed.
+TEST_F(CleanupRun, EmulatorSetupThatCrashesEndsWith1001) {
+  const struct {
+    const char* name;
+    std::wstring exitStatus;
+    DWORD exitCode;
+  } cases[] = {
+      {"access violation", std::to_wstring(0xC0000005u), 1001},
+      {"fast fail", std::to_wstring(0xC0000409u), 1001},
+      {"ordinary failure status", L"1603", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW((logs_ + L"\\emulator.log").c_str());
+    const ProcessOutcome outcome = Run({{L"STANDIN_EMULATOR_EXIT", c.exitStatus}});
+    ASSERT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
+    EXPECT_EQ(GetFileAttributesW(WorkFolder().c_str()), INVALID_FILE_ATTRIBUTES);
+  }
 }
 
 // Each product folder goes when it holds no file, stays with its file when it holds one, and

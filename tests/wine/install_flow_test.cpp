@@ -107,13 +107,62 @@ TEST_F(InstallRun, SetupThatSendsAndBroadcastsBeforePostingStillCompletes) {
   EXPECT_FALSE(FolderExists(WorkFolder()));
 }
 
-// A close request to the hidden window destroys it (the default handling), so the end message
-// can no longer reach it; the run must still end, with the code recorded so far.
+// A close request to the hidden window, sent or posted, must not keep the run from ending; it
+// ends with the code recorded so far, within seconds.
 TEST_F(InstallRun, SetupThatClosesTheControlWindowStillEnds) {
-  Run(L"-s1", {{L"STANDIN_SETUP_SEND", L"1024:5,16"}, {L"STANDIN_SETUP_CODES", L"none"}});
-  EXPECT_FALSE(outcome_.timedOut);
-  EXPECT_EQ(outcome_.exitCode, 5u);
-  EXPECT_FALSE(FolderExists(WorkFolder()));
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::wstring, std::wstring>> script;
+    DWORD exitCode;
+  } cases[] = {
+      {"code sent, close sent", {{L"STANDIN_SETUP_SEND", L"1024:5,16"}, {L"STANDIN_SETUP_CODES", L"none"}}, 5},
+      {"code posted, close posted, then exit", {{L"STANDIN_SETUP_CODES", L"6"}, {L"STANDIN_SETUP_POST", L"16"}}, 6},
+      {"close posted before the code", {{L"STANDIN_SETUP_POST", L"16,1024:8"}, {L"STANDIN_SETUP_CODES", L"none"}}, 8},
+      {"close posted, no code", {{L"STANDIN_SETUP_POST", L"16"}, {L"STANDIN_SETUP_CODES", L"none"}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::wstring, std::wstring>> env = c.script;
+    temp_ = FreshScratchFolder(L"install");
+    ProcessOptions options = LauncherRunOptions(L"-s1", temp_, temp_ + L"\\report.txt", std::move(env));
+    options.timeoutMs = 20000;
+    outcome_ = RunProcess(options);
+    EXPECT_FALSE(outcome_.timedOut);
+    EXPECT_EQ(outcome_.exitCode, c.exitCode);
+    EXPECT_FALSE(FolderExists(WorkFolder()));
+  }
+}
+
+// A setup that ends with an exception status crashed: unless it reported a code first, the run
+// failed. Its own ordinary exit status still counts for nothing.
+TEST_F(InstallRun, SetupThatCrashesWithoutACodeEndsWith1001) {
+  const std::wstring accessViolation = std::to_wstring(0xC0000005u);
+  const struct {
+    const char* name;
+    const wchar_t* args;
+    std::wstring codes;
+    std::wstring exitStatus;
+    DWORD exitCode;
+    std::size_t boxes;
+  } cases[] = {
+      {"crash, silent", L"-s1", L"none", accessViolation, 1001, 0},
+      {"crash, interactive", L"", L"none", accessViolation, 1001, 1},
+      {"stack overflow, silent", L"-s1", L"none", std::to_wstring(0xC00000FDu), 1001, 0},
+      {"crash after posting a code", L"-s1", L"5", accessViolation, 5, 0},
+      {"ordinary failure status, no code", L"-s1", L"none", L"1603", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(c.args, {{L"STANDIN_SETUP_CODES", c.codes}, {L"STANDIN_SETUP_EXIT", c.exitStatus}});
+    EXPECT_FALSE(outcome_.timedOut);
+    EXPECT_EQ(outcome_.exitCode, c.exitCode);
+    ASSERT_EQ(outcome_.boxes.size(), c.boxes);
+    if (c.boxes == 1) {
+      EXPECT_EQ(outcome_.boxes[0].text, L"Installation failed.");
+    }
+    EXPECT_FALSE(report_.empty()) << "the setup ran";
+    EXPECT_FALSE(FolderExists(WorkFolder())) << "the work folder is deleted after the run";
+  }
 }
 
 TEST_F(InstallRun, SentCodeAloneIsTheExitCode) {

@@ -37,10 +37,14 @@ LauncherError RunPayloadSteps(const CleanupFlowSteps& steps) {
   // No work folder is like no files in it.
   if (!steps.prepareWorkFolder(workFolder)) return launcher_error::InstallFailed;
 
+  // A file that is missing or cut short is never loaded or run; what was written goes again.
   std::wstring names[kCleanupPayloadCount];
   for (std::size_t row = 0; row < kCleanupPayloadCount; ++row) {
     names[row] = steps.loadString(CleanupPayload[row].nameStringId);
-    if (!names[row].empty()) steps.extractResourceToFile(CleanupPayload[row].resourceId, names[row], workFolder);
+    if (names[row].empty() || !steps.extractResourceToFile(CleanupPayload[row].resourceId, names[row], workFolder)) {
+      steps.deleteFolderTree(workFolder);
+      return launcher_error::InstallFailed;
+    }
   }
 
   std::wstring libraryPath;

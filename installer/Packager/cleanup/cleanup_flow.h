@@ -14,8 +14,9 @@ struct CleanupFlowSteps {
   std::function<bool(std::wstring& workFolder)> prepareWorkFolder;
   // The string-table text; empty when there is none.
   std::function<std::wstring(std::uint16_t stringId)> loadString;
-  // Writes the raw-data resource to workFolder + fileName; failures are passed over.
-  std::function<void(std::uint16_t resourceId, const std::wstring& fileName, const std::wstring& workFolder)>
+  // Writes the raw-data resource to workFolder + fileName; false when the file could not be
+  // written whole.
+  std::function<bool(std::uint16_t resourceId, const std::wstring& fileName, const std::wstring& workFolder)>
       extractResourceToFile;
   std::function<bool()> isWindows64Bit;
   std::function<bool(const std::wstring& path)> pathExists;
@@ -23,7 +24,8 @@ struct CleanupFlowSteps {
   // The exported entry as something to call; empty when the library lacks it.
   std::function<std::function<int()>(CleanupLibraryHandle library, const char* name)> findEntry;
   std::function<void(CleanupLibraryHandle library)> freeLibrary;
-  // 2 when the program could not be started; returns only after the program has ended.
+  // 2 when the program could not be started or crashed without reporting a code; returns only
+  // after the program has ended.
   std::function<int(const std::wstring& program, const std::wstring& arguments)> runSetupAndWait;
   std::function<void(const std::wstring& folder)> deleteFolderTree;
   // Base folders without a trailing backslash; empty when there is none to look at.
@@ -40,5 +42,7 @@ constexpr wchar_t kStartMenuFolderName[] = L"\\VANTREL PQ Virtual Port Driver";
 
 // Writes the cleanup payload, calls the library's uninstall entry, runs the port-emulator setup
 // for the machine's word size with "/9", deletes the work folder, and offers the product's
-// folders for removal when empty (on every path). Returns 0 or 1001; never shows anything.
+// folders for removal when empty (on every path). A payload that could not be written whole is
+// deleted again before any library loads or program starts. Returns 0 or 1001; never shows
+// anything.
 LauncherError RunCleanupSteps(const CleanupFlowSteps& steps);

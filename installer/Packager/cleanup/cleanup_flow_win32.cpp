@@ -27,7 +27,7 @@ CleanupFlowSteps RealCleanupFlowSteps(HWND controlWindow) {
   steps.loadString = LoadResourceString;
   steps.extractResourceToFile = [](std::uint16_t resourceId, const std::wstring& fileName,
                                    const std::wstring& workFolder) {
-    ExtractResourceToFile(resourceId, workFolder, fileName);
+    return ExtractResourceToFile(resourceId, workFolder, fileName) == ERROR_SUCCESS;
   };
   steps.isWindows64Bit = IsWindows64Bit;
   steps.pathExists = PathExists;

@@ -16,14 +16,20 @@ std::wstring FolderPath(const std::wstring& workFolder, int folderNumber) {
 
 }  // namespace
 
-void WriteInstallPayload(const std::wstring& workFolder) {
+DWORD WriteInstallPayload(const std::wstring& workFolder) {
   for (const PayloadFolder& folder : PayloadFolderTree) {
-    CreateDirectoryW((workFolder + folder.relativePath).c_str(), nullptr);
+    // The work folder itself was made new before; every folder below it is created here.
+    if (folder.relativePath[0] == L'\0') continue;
+    if (!CreateDirectoryW((workFolder + folder.relativePath).c_str(), nullptr)) return GetLastError();
   }
   for (const PayloadEntry& entry : InstallPayload) {
-    ExtractResourceToFile(entry.resourceId, FolderPath(workFolder, entry.folderNumber),
-                          LoadResourceString(entry.nameStringId));
+    // Without its name the file would have no place of its own in the folder.
+    const std::wstring name = LoadResourceString(entry.nameStringId);
+    if (name.empty()) return ERROR_RESOURCE_NAME_NOT_FOUND;
+    const DWORD error = ExtractResourceToFile(entry.resourceId, FolderPath(workFolder, entry.folderNumber), name);
+    if (error != ERROR_SUCCESS) return error;
   }
+  return ERROR_SUCCESS;
 }
 
 bool BuildSetupProgramPath(const std::wstring& workFolder, std::wstring& setupProgramPath) {

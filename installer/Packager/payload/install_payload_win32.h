@@ -1,9 +1,13 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 
-// Creates the 21 folders and writes the 77 files into `workFolder` (which ends with a
-// backslash). Failures are passed over; the setup program's existence test catches what counts.
-void WriteInstallPayload(const std::wstring& workFolder);
+// Creates the 20 folders below `workFolder` (which exists and ends with a backslash) and writes
+// the 77 files into them, in table order. Stops at the first folder that cannot be created or
+// file that cannot be written whole and returns that Windows error, leaving what it wrote for
+// the caller to delete; 0 when everything was written.
+DWORD WriteInstallPayload(const std::wstring& workFolder);
 
 // WorkFolder + "setup.exe" built in a MAX_PATH buffer; false when it would not fit.
 bool BuildSetupProgramPath(const std::wstring& workFolder, std::wstring& setupProgramPath);

@@ -26,6 +26,8 @@ DWORD ExtractResourceToFileFrom(HMODULE module, std::uint16_t resourceId, const 
   if (!file.valid()) return GetLastError();
   DWORD written = 0;
   if (!WriteFile(file.get(), bytes, size, &written, nullptr)) return GetLastError();
+  // A write that took fewer bytes than asked (a disk that filled up meanwhile) left a cut file.
+  if (written != size) return ERROR_HANDLE_DISK_FULL;
   return ERROR_SUCCESS;
 }
 

@@ -6,8 +6,10 @@
 
 // Writes raw-data resource `resourceId` of `module` to folder + "\" + fileName with one
 // WriteFile straight from the loaded image (write-through, share mode 0, CREATE_ALWAYS).
-// Returns 0, or the Windows error of the step that failed. A path that does not fit the
-// 522-character extraction buffer fails with ERROR_FILENAME_EXCED_RANGE and touches nothing.
+// Returns 0 when every byte was written, or the Windows error of the step that failed; a write
+// that took fewer bytes than the resource holds fails with ERROR_HANDLE_DISK_FULL. A path that
+// does not fit the 522-character extraction buffer fails with ERROR_FILENAME_EXCED_RANGE and
+// touches nothing. A failed write leaves its cut file for the caller to delete.
 DWORD ExtractResourceToFileFrom(HMODULE module, std::uint16_t resourceId, const std::wstring& folder,
                                 const std::wstring& fileName);
 

@@ -117,14 +117,18 @@ void WriteVirtualPortSection(std::FILE* file) {
   ForEachSubKey(parent.get(), [&write](const std::string& deviceName) { WriteVirtualPort(deviceName, write); });
 }
 
-void WritePortsFile(const std::wstring& workFolder) {
+bool WritePortsFile(const std::wstring& workFolder) {
   FixedPath<kMaxPath> path;
-  if (!ports::FormPortsFilePath(workFolder, path)) return;
+  if (!ports::FormPortsFilePath(workFolder, path)) return false;
   // Text mode turns every "\n" into CR LF on disk; no byte-order mark is written. _wfopen shares
   // the file without restriction.
   std::FILE* file = _wfopen(path.c_str(), L"wt");
-  if (file == nullptr) return;
+  if (file == nullptr) return false;
   WritePortsSection(file);
   WriteVirtualPortSection(file);
-  std::fclose(file);
+  // A write that failed marks the stream; the last buffered bytes reach the disk only when the
+  // file is closed, so its result counts too.
+  const bool written = std::ferror(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  return written && closed;
 }

@@ -13,6 +13,7 @@ void WritePortsSection(std::FILE* file);
 void WriteVirtualPortSection(std::FILE* file);
 
 // Creates (or truncates) workFolder + "PORTS.dat" in text mode and writes both sections.
-// `workFolder` ends with a backslash. When the file cannot be created nothing is written and
-// the install flow goes on regardless.
-void WritePortsFile(const std::wstring& workFolder);
+// `workFolder` ends with a backslash. True when the file was created and every byte of it
+// written; false when its path does not fit, it cannot be created, or a write or the closing
+// flush failed (a full disk).
+bool WritePortsFile(const std::wstring& workFolder);

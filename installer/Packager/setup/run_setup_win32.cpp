@@ -1,6 +1,8 @@
 #include "setup/run_setup_win32.h"
 
+#include "control_window_win32.h"
 #include "scoped_handles_win32.h"
+#include "setup/setup_run_outcome.h"
 #include "window_handshake.h"
 
 namespace {
@@ -42,11 +44,20 @@ int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments, 
   ScopedKernelHandle processHandle(process.hProcess);
   ScopedKernelHandle threadHandle(process.hThread);
   WaitServingSentMessages(processHandle.get());
+  DWORD exitStatus = 0;
+  if (!GetExitCodeProcess(processHandle.get(), &exitStatus)) exitStatus = 0;
+  if (JudgeEndedRun(exitStatus, ExitCodeReported()) == 2) {
+    // The flow fails and the final loop never runs. An end message the program posted would
+    // only close the failure box the moment it opens.
+    MSG message;
+    while (controlWindow != nullptr && PeekMessageW(&message, controlWindow, kEndMessage, kEndMessage, PM_REMOVE)) {
+    }
+    return 2;
+  }
 
   // Every successful flow must end the final loop; this comes after whatever the program
-  // posted, so its last exit code is recorded first. A window that is gone (a close request
-  // destroys it) can take no message, so the loop is then ended directly, keeping the code
-  // recorded so far.
+  // posted, so its last exit code is recorded first. A window that is gone can take no
+  // message, so the loop is then ended directly, keeping the code recorded so far.
   if (controlWindow == nullptr || !PostMessageW(controlWindow, kEndMessage, 0, 0)) PostQuitMessage(0);
   return 0;
 }

@@ -6,7 +6,8 @@
 // Starts `program` (full path, also given as lpApplicationName) with the quoted path as the
 // first token followed by `arguments`, in the program's folder, and returns only after it has
 // ended. While waiting it serves messages sent to this thread but leaves posted ones queued.
-// Returns 2 when the program cannot be started, else 0. After the program has ended, it posts
+// Returns 2 when the program cannot be started, or when it crashed (an exception status) without
+// having reported an exit code to the control window; else 0. After the program has ended, it posts
 // the end message to `controlWindow` (when not null) so the final message loop ends after any
 // exit code the program posted.
 int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments, std::size_t length,

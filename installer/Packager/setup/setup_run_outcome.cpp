@@ -1,0 +1,5 @@
+#include "setup/setup_run_outcome.h"
+
+int JudgeEndedRun(std::uint32_t exitStatus, bool exitCodeReported) {
+  return exitStatus >= kFirstExceptionStatus && !exitCodeReported ? 2 : 0;
+}

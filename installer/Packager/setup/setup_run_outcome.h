@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+
+// How a program that the flows started and waited for ended. A process that ends with an
+// exception status (access violation, stack overflow, a failed fast-fail check: 0xC0000000 and
+// above) crashed. A crash counts as a failed run unless the program reported its exit code to
+// the control window before it ended: then it got as far as its result, which stands.
+constexpr std::uint32_t kFirstExceptionStatus = 0xC0000000u;
+
+// RunSetupAndWait's result for a program that ran: 2 when the run counts as failed, else 0.
+int JudgeEndedRun(std::uint32_t exitStatus, bool exitCodeReported);

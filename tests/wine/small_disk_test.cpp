@@ -1,0 +1,186 @@
+// Runs of the built launcher whose temp folder lies on a file system too small for its payload:
+// a tmpfs of a few pages mounted over a scratch folder. The tests run as root, and Wine starts
+// Unix programs through CreateProcess, so the test mounts it itself; where mounting is not
+// allowed the tests are skipped and say so.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher_process.h"
+
+namespace {
+
+constexpr unsigned long long kPage = 4096;
+
+unsigned long long RoundUpToPage(unsigned long long bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+// Z:\a\b -> /a/b: the scratch folder lies on Wine's drive for the Unix root.
+std::string UnixPath(const std::wstring& windowsPath) {
+  std::string path = Utf8(windowsPath.substr(2));
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+// Starts a shell command line. Wine neither waits for a Unix program nor hands on its exit
+// status, so callers wait for the command's effect instead.
+void StartUnixShell(const std::string& command) {
+  std::wstring commandLine = L"/bin/sh -c \"" + Wide(command) + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(L"Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return;
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+}
+
+unsigned long long FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The size of the file system that holds `folder`, 0 when it cannot be read.
+unsigned long long FileSystemSize(const std::wstring& folder) {
+  ULARGE_INTEGER available = {};
+  ULARGE_INTEGER total = {};
+  ULARGE_INTEGER free = {};
+  return GetDiskFreeSpaceExW((folder + L"\\").c_str(), &available, &total, &free) ? total.QuadPart : 0;
+}
+
+// Polls for up to ten seconds until `done` holds.
+template <typename Done>
+bool WaitUntil(Done done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    Sleep(50);
+  }
+  return done();
+}
+
+std::vector<std::wstring> Entries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) names.push_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
+}
+
+class SmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    disk_ = FreshScratchFolder(L"small-disk");
+    logs_ = FreshScratchFolder(L"small-disk-logs");
+  }
+  void TearDown() override {
+    if (mounted_) {
+      StartUnixShell("umount '" + UnixPath(disk_) + "'");
+      if (!WaitUntil([this] { return FileSystemSize(disk_) != mountedBytes_; })) {
+        ADD_FAILURE() << "the small file system on " << UnixPath(disk_) << " could not be unmounted";
+      }
+    }
+    RemoveTree(disk_);
+    RemoveTree(logs_);
+  }
+
+  // Mounts a tmpfs of `bytes` (a whole number of pages) over the scratch folder; false when the
+  // system does not allow it.
+  bool Mount(unsigned long long bytes) {
+    StartUnixShell("mount -t tmpfs -o size=" + std::to_string(bytes) + " launcher-small-disk '" + UnixPath(disk_) +
+                   "'");
+    mounted_ = WaitUntil([this, bytes] { return FileSystemSize(disk_) == bytes; });
+    mountedBytes_ = bytes;
+    return mounted_;
+  }
+
+  // Nothing of the run is left: no entry, and every byte free again.
+  void ExpectDiskAsFound() {
+    const std::vector<std::wstring> left = Entries(disk_);
+    EXPECT_TRUE(left.empty()) << "left behind: " << (left.empty() ? std::string() : Utf8(left.front()));
+    ULARGE_INTEGER available = {};
+    ULARGE_INTEGER total = {};
+    ULARGE_INTEGER free = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((disk_ + L"\\").c_str(), &available, &total, &free));
+    EXPECT_EQ(free.QuadPart, total.QuadPart);
+  }
+
+  std::wstring disk_;
+  std::wstring logs_;
+  bool mounted_ = false;
+  unsigned long long mountedBytes_ = 0;
+};
+
+#define MOUNT_OR_SKIP(bytes)                                                                        \
+  if (!Mount(bytes)) {                                                                              \
+    GTEST_SKIP() << "cannot mount a " << (bytes) << "-byte tmpfs on " << UnixPath(disk_)           \
+                 << " (mounting needs root and a system that allows it); the small-disk run is not tested"; \
+  }
+
+// 4 MiB take the setup program and the first files but not the 20 MB payload: the setup must not
+// run on what did fit.
+TEST_F(SmallDisk, InstallWhosePayloadDoesNotFitRunsNothingAndLeavesNothing) {
+  const unsigned long long setupSize = FileSize(PayloadDir() + L"\\setup.exe");
+  ASSERT_GT(setupSize, 0u);
+  ASSERT_LT(setupSize, 1024u * 1024u) << "the setup program itself must fit, or the test shows less";
+  MOUNT_OR_SKIP(4ull * 1024 * 1024);
+
+  const struct {
+    const char* name;
+    const wchar_t* args;
+    std::size_t boxes;
+  } cases[] = {
+      {"silent", L"-s1", 0},
+      {"interactive", L"", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring report = logs_ + L"\\report.txt";
+    DeleteFileW(report.c_str());
+    const ProcessOutcome outcome = RunProcess(LauncherRunOptions(c.args, disk_, report));
+    ASSERT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 1001u);
+    ASSERT_EQ(outcome.boxes.size(), c.boxes);
+    if (c.boxes == 1) {
+      EXPECT_EQ(outcome.boxes[0].text, L"Installation failed.");
+    }
+    EXPECT_FALSE(FileExists(report)) << "the setup ran on a partial payload";
+    ExpectDiskAsFound();
+  }
+}
+
+// Room for the 32-bit port-emulator setup and one page more: the 64-bit one and the library do
+// not fit. The library must not be called and no setup run.
+TEST_F(SmallDisk, CleanupWhosePayloadDoesNotFitRunsNothingAndLeavesNothing) {
+  const unsigned long long setup32 = FileSize(PayloadDir() + L"\\cleanup\\VPESetup32.exe");
+  const unsigned long long setup64 = FileSize(PayloadDir() + L"\\cleanup\\VPESetup64.exe");
+  ASSERT_GT(setup32, 0u);
+  ASSERT_GT(setup64, kPage) << "the 64-bit setup must not fit into the spare page";
+  MOUNT_OR_SKIP(RoundUpToPage(setup32) + kPage);
+
+  ProcessOptions options;
+  options.args = L"-u3";
+  options.environment = IsolatedTempEnvironment(disk_);
+  options.environment.emplace_back(L"STANDIN_CLEANUP_LOG", logs_ + L"\\cleanup.log");
+  options.environment.emplace_back(L"STANDIN_EMULATOR_LOG", logs_ + L"\\emulator.log");
+  const ProcessOutcome outcome = RunProcess(options);
+
+  ASSERT_TRUE(outcome.started);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.exitCode, 1001u);
+  EXPECT_TRUE(outcome.boxes.empty());
+  EXPECT_FALSE(FileExists(logs_ + L"\\cleanup.log")) << "the cleanup library was called";
+  EXPECT_FALSE(FileExists(logs_ + L"\\emulator.log")) << "a port-emulator setup ran";
+  ExpectDiskAsFound();
+}
+
+}  // namespace
