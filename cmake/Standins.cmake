@@ -92,6 +92,7 @@ add_custom_command(
   COMMAND ${STANDIN_OTHER_CXX} -std=c++17 -O2 ${LAUNCHER_WARNINGS}
     -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601
     -I${STANDINS_DIR}/common -mwindows -municode -static -static-libgcc -static-libstdc++ ${STANDIN_LINK_OPTIONS}
+    ${LAUNCHER_PATH_MAP_OPTIONS} -Wl,--no-insert-timestamp
     -o ${_emulator_other_exe} ${STANDIN_EMULATOR_SOURCE}
   DEPENDS ${STANDIN_EMULATOR_SOURCE} ${STANDINS_DIR}/common/standin_win32.h
   COMMENT "Building ${_emulator_other_name}.exe with ${STANDIN_OTHER_CXX}"

@@ -14,6 +14,13 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # (and its 21 MB of payload) straight from the file instead of reading it into memory first;
 # Wine copies an image whose sections are not page-aligned in the file.
 add_link_options(-Wl,--file-alignment,4096)
+# Reproducible images: no link timestamp (SOURCE_DATE_EPOCH changes nothing), and no build
+# folder or source folder in what the compiler writes, so the same sources, payload, toolchain
+# and version give the same bytes wherever and whenever they are built.
+add_link_options(-Wl,--no-insert-timestamp)
+set(LAUNCHER_PATH_MAP_OPTIONS
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+add_compile_options(${LAUNCHER_PATH_MAP_OPTIONS})
 
 add_library(packager_lib STATIC ${PACKAGER_PORTABLE_SOURCES} ${PACKAGER_WIN32_SOURCES})
 target_include_directories(packager_lib PUBLIC ${PACKAGER_DIR})
@@ -50,6 +57,9 @@ endif()
 add_executable(demo_runner ${CMAKE_SOURCE_DIR}/tools/demo/demo_runner.cpp)
 target_link_options(demo_runner PRIVATE -municode)
 target_compile_options(demo_runner PRIVATE ${LAUNCHER_WARNINGS})
+
+# Authenticode signing, the last step that touches the launcher's file.
+include(cmake/Signing.cmake)
 
 include(cmake/Benchmark.cmake)
 include(cmake/WineTests.cmake)

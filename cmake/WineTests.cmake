@@ -42,3 +42,4 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
 endif()
 
 include(cmake/ProductInspection.cmake OPTIONAL)
+include(cmake/BuildTests.cmake)
