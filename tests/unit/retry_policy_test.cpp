@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "payload/retry_policy.h"
+
+namespace {
+
+// A clock that moves only when slept on, or by `perAttemptMs` on each attempt.
+struct FakeClock {
+  std::uint32_t now = 0;
+  std::vector<std::uint32_t> sleeps;
+  RetryClock clock() {
+    return {[this] { return now; }, [this](std::uint32_t ms) {
+              sleeps.push_back(ms);
+              now += ms;
+            }};
+  }
+};
+
+constexpr RetryPolicy kPolicy{10, 80, 300};
+
+TEST(RetryWithBackoff, WaitsDoubleUpToTheCapAndStopAtTheBound) {
+  FakeClock fake;
+  int attempts = 0;
+  EXPECT_FALSE(RetryWithBackoff(kPolicy, fake.clock(), [&] {
+    ++attempts;
+    return AttemptResult::Held;
+  }));
+  // 10+20+40+80+80+70 = 300: the last wait is cut to the bound, then one last attempt.
+  EXPECT_EQ(fake.sleeps, (std::vector<std::uint32_t>{10, 20, 40, 80, 80, 70}));
+  EXPECT_EQ(attempts, 7);
+  EXPECT_EQ(fake.now, 300u);
+}
+
+TEST(RetryWithBackoff, EndsAtOnceOnDoneOrFailed) {
+  for (const AttemptResult last : {AttemptResult::Done, AttemptResult::Failed}) {
+    FakeClock fake;
+    int attempts = 0;
+    const bool result = RetryWithBackoff(kPolicy, fake.clock(), [&] {
+      return ++attempts < 3 ? AttemptResult::Held : last;
+    });
+    EXPECT_EQ(result, last == AttemptResult::Done);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(fake.sleeps, (std::vector<std::uint32_t>{10, 20}));
+  }
+}
+
+// A hold that ends within the bound is waited out; "again" goes on without a wait but is
+// bounded by the same clock.
+TEST(RetryWithBackoff, AHoldShorterThanTheBoundIsWaitedOut) {
+  FakeClock fake;
+  EXPECT_TRUE(RetryWithBackoff(kPolicy, fake.clock(), [&] {
+    return fake.now < 250 ? AttemptResult::Held : AttemptResult::Done;
+  }));
+  EXPECT_LE(fake.now, 300u);
+
+  FakeClock busy;
+  int attempts = 0;
+  RetryClock moving = busy.clock();
+  moving.nowMs = [&] { return busy.now += 7; };
+  EXPECT_FALSE(RetryWithBackoff(kPolicy, moving, [&] {
+    ++attempts;
+    return AttemptResult::Again;
+  }));
+  EXPECT_TRUE(busy.sleeps.empty());
+  EXPECT_GT(attempts, 1);
+}
+
+TEST(RetryWithBackoff, TheClockMayWrap) {
+  FakeClock fake;
+  fake.now = 0xFFFFFFF0u;
+  int attempts = 0;
+  EXPECT_FALSE(RetryWithBackoff(kPolicy, fake.clock(), [&] {
+    ++attempts;
+    return AttemptResult::Held;
+  }));
+  EXPECT_EQ(attempts, 7);
+}
+
+TEST(RetryWithBackoff, TheLaunchersFiguresBoundTheWaitToAFewSeconds) {
+  FakeClock fake;
+  RetryWithBackoff(kTransientHoldRetry, fake.clock(), [] { return AttemptResult::Held; });
+  EXPECT_EQ(fake.now, 3000u);
+  EXPECT_EQ(fake.sleeps.front(), 10u);
+  for (std::uint32_t wait : fake.sleeps) EXPECT_LE(wait, 320u);
+}
+
+TEST(TransientHoldError, OnlyHoldsThatPassAreRetried) {
+  for (std::uint32_t error : {5u, 32u, 33u, 145u}) EXPECT_TRUE(IsTransientHoldError(error)) << error;
+  // Success, not found, path not found, invalid name, already exists, disk full.
+  for (std::uint32_t error : {0u, 2u, 3u, 123u, 183u, 112u}) EXPECT_FALSE(IsTransientHoldError(error)) << error;
+}
+
+}  // namespace
