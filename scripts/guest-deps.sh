@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, what the x86 guest lane needs on the host: qemu to boot the guest,
+# debootstrap and e2fsprogs to make its disk image.
+set -eu
+packages=(qemu-system-x86 debootstrap e2fsprogs)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "guest-deps: installing ${missing[*]} with apt-get" >&2
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  # Another apt run (the main dependency script) may hold the lock for a while.
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    $SUDO apt-get update -qq >/dev/null 2>&1 &&
+      DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null 2>&1 && exit 0
+    sleep 15
+  done
+  echo "guest-deps: could not install ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The x86 guest lane: the shipped 32-bit launcher, end to end, in a 32-bit Wine inside a small
+# Debian guest that qemu boots with its own kernel (this machine's kernel runs no 32-bit code).
+# Builds the product (build folder x86) and the 32-bit Wine tests, makes or reuses the cached
+# guest image (scripts/guest-image.sh), boots it once with the tests on a 9p share, and ends
+# with "N passed, M failed". GUEST_TEST_FILTER narrows the main run to a gtest filter.
+set -eu
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${LAUNCHER_BUILD_ROOT:-$root/build}
+jobs=${LAUNCHER_JOBS:-2}
+boot_timeout=${GUEST_BOOT_TIMEOUT:-1500}
+start=$(date +%s)
+scripts/ensure-deps.sh
+scripts/guest-deps.sh
+mkdir -p "$out"
+
+# The image is mirror-bound and the build is processor-bound: both at once.
+scripts/guest-image.sh >"$out/guest-image.path" 2>"$out/guest-image.log" &
+image_job=$!
+
+if [ ! -f "$out/x86/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$out/x86" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" >"$out/x86.configure.log" 2>&1 ||
+    { cat "$out/x86.configure.log"; exit 1; }
+fi
+if ! cmake --build "$out/x86" --target guest_lane -j"$jobs" >"$out/x86-guest.build.log" 2>&1; then
+  tail -50 "$out/x86-guest.build.log"
+  kill "$image_job" 2>/dev/null || true
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+built=$(date +%s)
+if ! wait "$image_job"; then
+  cat "$out/guest-image.log"
+  echo "test-x86-guest: no guest image"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+image=$(tail -1 "$out/guest-image.path")
+ready=$(date +%s)
+
+# The share: the product, the test program, the payload it compares against, the guest script.
+share=$out/guest-share
+rm -rf "$share"
+mkdir -p "$share/bin"
+cp "$out/x86/installer/Packager/PQVirtualPortDriverSetup.exe" "$out/x86/guest-tests/guest_tests.exe" "$share/bin/"
+payload=$(sed -n 's/^LAUNCHER_PAYLOAD_DIR:PATH=//p' "$out/x86/CMakeCache.txt")
+cp -r "$payload" "$share/payload"
+cp tests/guest/guest-run.sh "$share/"
+printf '%s' "${GUEST_TEST_FILTER:-}" >"$share/filter"
+
+console=$out/guest-console.log
+scripts/guest-boot.sh "$image" "$share" "$boot_timeout" >"$console" 2>&1 || true
+booted=$(date +%s)
+echo "test-x86-guest: build $((built - start)) s, image ready $((ready - start)) s, guest run $((booted - ready)) s"
+
+# Every test case of each run, from gtest's reports; a run without a report failed as a whole.
+python3 - "$share/results" "$console" main ja <<'EOF'
+import os, sys, xml.etree.ElementTree as ET
+results, console, runs = sys.argv[1], sys.argv[2], sys.argv[3:]
+passed = failed = skipped = 0
+failures = []
+for run in runs:
+    report = os.path.join(results, run + ".xml")
+    try:
+        cases = ET.parse(report).getroot().iter("testcase")
+    except (OSError, ET.ParseError):
+        failed += 1
+        log = os.path.join(results, run + ".log")
+        tail = open(log, errors="replace").read()[-3000:] if os.path.exists(log) else "(no output)"
+        failures.append(f"{run}: no test report (the run crashed, hung or never started)\n{tail}")
+        continue
+    for case in cases:
+        name = f"{run}: {case.get('classname')}.{case.get('name')}"
+        problems = case.findall("failure")
+        if problems:
+            failed += 1
+            failures.append(name + "\n" + "\n".join(p.get("message", "") for p in problems))
+        elif case.get("result") == "skipped" or case.find("skipped") is not None:
+            skipped += 1
+        else:
+            passed += 1
+for failure in failures:
+    print("FAILED " + failure + "\n")
+if failures:
+    print("--- guest console (last lines) ---")
+    lines = open(console, errors="replace").read().splitlines()
+    print("\n".join(lines[-40:]))
+    print("---")
+print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
+sys.exit(1 if failed or passed == 0 else 0)
+EOF
