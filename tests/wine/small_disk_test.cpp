@@ -158,14 +158,16 @@ TEST_F(SmallDisk, InstallWhosePayloadDoesNotFitRunsNothingAndLeavesNothing) {
   }
 }
 
-// Room for the 32-bit port-emulator setup and one page more: the 64-bit one and the library do
-// not fit. The library must not be called and no setup run.
+// Room for both port-emulator setups and one page of the library, which is written last: the
+// setup the flow would run is whole, the library cut short. Nothing may be loaded or run.
 TEST_F(SmallDisk, CleanupWhosePayloadDoesNotFitRunsNothingAndLeavesNothing) {
   const unsigned long long setup32 = FileSize(PayloadDir() + L"\\cleanup\\VPESetup32.exe");
   const unsigned long long setup64 = FileSize(PayloadDir() + L"\\cleanup\\VPESetup64.exe");
+  const unsigned long long library = FileSize(PayloadDir() + L"\\cleanup\\PQCOMUSBCLN.dll");
   ASSERT_GT(setup32, 0u);
-  ASSERT_GT(setup64, kPage) << "the 64-bit setup must not fit into the spare page";
-  MOUNT_OR_SKIP(RoundUpToPage(setup32) + kPage);
+  ASSERT_GT(setup64, 0u);
+  ASSERT_GT(library, kPage) << "the library must not fit into the spare page";
+  MOUNT_OR_SKIP(RoundUpToPage(setup32) + RoundUpToPage(setup64) + kPage);
 
   ProcessOptions options;
   options.args = L"-u3";
