@@ -8,6 +8,7 @@
 #include "install_flow_win32.h"
 #include "launcher_phases.h"
 #include "phase_timing_win32.h"
+#include "runtime_failures_win32.h"
 #include "payload/payload_table.h"
 #include "payload/resource_extraction_win32.h"
 #include "startup_checks_win32.h"
@@ -41,7 +42,10 @@ LauncherSteps RealLauncherSteps(HINSTANCE instance) {
     controls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
   };
-  steps.resetControlExitCode = [] { ControlExitCode = 0; };
+  steps.resetControlExitCode = [] {
+    ControlExitCode = 0;
+    ControlExitCodeReported = false;
+  };
   steps.userLanguage = [] { return static_cast<std::uint16_t>(GetUserDefaultLangID()); };
   steps.checkDriverModeConflict = CheckDriverModeConflict;
   steps.checkOsSupported = CheckOsSupported;
@@ -71,6 +75,7 @@ LauncherSteps RealLauncherSteps(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
+  InstallRuntimeFailureHandlers();
   StartPhaseTiming();
   RestrictDllSearchToSystemFolder();
   static LauncherState state;

@@ -1,0 +1,5 @@
+#pragma once
+
+// Makes every failure of the C++ runtime end the process at once with exit code 1001 and no
+// message box. Called first thing in the entry point.
+void InstallRuntimeFailureHandlers();
