@@ -141,3 +141,10 @@ else()
   endif()
   set(STANDIN_PAYLOAD_TARGET "")
 endif()
+
+# --- A second program that keeps renaming a folder away and back (tests of the held work folder)
+add_executable(standin_folder_renamer ${STANDINS_DIR}/folder_renamer/folder_renamer.cpp)
+target_compile_options(standin_folder_renamer PRIVATE ${LAUNCHER_WARNINGS})
+target_link_options(standin_folder_renamer PRIVATE -municode ${STANDIN_LINK_OPTIONS})
+set_target_properties(standin_folder_renamer PROPERTIES
+  OUTPUT_NAME folder_renamer RUNTIME_OUTPUT_DIRECTORY ${STANDIN_OUTPUT_DIR})

@@ -289,6 +289,49 @@ TEST_F(FolderServices, DeleteFolderTreeRemovesALinkItselfWhereTheSystemOpensIt) 
   EXPECT_EQ(Snapshot(Path(L"tree")), Tree{});
 }
 
+// A planted tree whose sub-folder (or the tree itself) is swapped for a link to an outside
+// folder at a chosen step of the removal: whatever the step, nothing outside is touched.
+TEST_F(FolderServices, DeleteFolderTreeFollowsNoSwapMadeDuringTheWalk) {
+  const struct {
+    const char* name;
+    std::wstring swapped;  // relative to the scratch folder
+    std::wstring when;     // the swap lands right before the walk opens this entry
+    bool swapCanLand;      // false: the entry is held by the walk by then
+  } cases[] = {
+      {"sub-folder, before it is opened", L"tree\\sub", L"tree\\sub", true},
+      {"sub-folder, before a file beside it", L"tree\\sub", L"tree\\f7.txt", true},
+      {"sub-folder, while the walk is inside it", L"tree\\sub", L"tree\\sub\\inner.txt", false},
+      {"the tree itself, before it is opened", L"tree", L"tree", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::wstring> planted = {L"sub\\", L"sub\\inner.txt"};
+    for (int i = 0; i < 40; ++i) planted.push_back(L"f" + std::to_wstring(i) + L".txt");
+    Build(Path(L"tree"), planted);
+    Build(Path(L"outside"), {L"o1.txt", L"deep\\", L"deep\\o2.txt"});
+    const Tree outsideBefore = Snapshot(Path(L"outside"));
+    RecordedCalls calls;
+    bool swapped = false;
+    calls.beforeOpen = [&](const std::wstring& path) {
+      if (swapped || path != Path(c.when)) return;
+      swapped = MoveFileExW(Path(c.swapped).c_str(), (Path(c.swapped) + L"-moved").c_str(), 0) &&
+                MakeLink(Path(c.swapped), Path(L"outside"));
+    };
+
+    DeleteFolderTree(Path(L"tree"));
+
+    EXPECT_EQ(swapped, c.swapCanLand);
+    EXPECT_EQ(Snapshot(Path(L"outside")), outsideBefore);
+    EXPECT_EQ(ReadFileBytes(Path(L"outside\\o1.txt")), "o1.txt");
+    EXPECT_EQ(ReadFileBytes(Path(L"outside\\deep\\o2.txt")), "deep\\o2.txt");
+    EXPECT_EQ(calls.CallsBelow(Path(c.swapped) + L"\\deep"), std::vector<std::wstring>{});
+    RemoveFolderLink(Path(c.swapped));
+    RemoveTree(Path(L"tree"));
+    RemoveTree(Path(L"tree-moved"));
+    RemoveTree(Path(L"outside"));
+  }
+}
+
 // --- RemoveFolderIfEmpty ------------------------------------------------------------------------
 
 // A folder holding only empty sub-folders goes, sub-folders first; a file anywhere keeps

@@ -121,13 +121,7 @@ std::wstring FreshScratchFolder(const std::wstring& name) {
   }
   if (base.back() != L'\\') base += L'\\';
   const std::wstring folder = base + name;
-  // A program that has just ended may hold its image file for a moment longer under Wine; a
-  // leftover would make the next run find a work folder it cannot make new.
   RemoveTree(folder);
-  for (int attempt = 0; attempt < 20 && GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES; ++attempt) {
-    Sleep(50);
-    RemoveTree(folder);
-  }
   if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
     std::fprintf(stderr, "scratch folder could not be emptied: %s\n", Utf8(folder).c_str());
   }

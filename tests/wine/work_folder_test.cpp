@@ -106,6 +106,124 @@ TEST_F(HostileFileSystem, FileHeldOpenWhenTheFolderIsDeletedStillEndsNormally) {
   CloseHandle(file);
 }
 
+bool MissingOrEmpty(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  bool empty = true;
+  do {
+    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) empty = false;
+  } while (empty && FindNextFileW(find, &data));
+  FindClose(find);
+  return empty;
+}
+
+// The stand-in programs are built beside the launcher: <build>\standins.
+std::wstring StandinProgram(const wchar_t* name) {
+  std::wstring build = LauncherExe();
+  for (int level = 0; level < 3; ++level) build = build.substr(0, build.find_last_of(L'\\'));
+  return build + L"\\standins\\" + name;
+}
+
+// A second program of the user renames the work folder away and back for a whole run: the
+// folder is held from its creation until it has been emptied, so no rename succeeds while it
+// holds anything. (Deleting the empty folder itself needs a handle with delete access, which
+// the hold cannot have while a program may make the folder its current one: between the two
+// the empty folder may move, and the deletion looks for it again for a few seconds.)
+TEST_F(HostileFileSystem, TheWorkFolderCannotBeRenamedDuringAWholeRun) {
+  const std::wstring logs = FreshScratchFolder(L"hostile-logs");
+  const struct {
+    const char* name;
+    std::wstring args;
+    std::vector<std::pair<std::wstring, std::wstring>> env;
+  } cases[] = {
+      {"install", L"-s1", {{L"STANDIN_SETUP_SLEEP_MS", L"1500"}}},
+      {"cleanup", L"-u3", {{L"STANDIN_CLEANUP_LOG", logs + L"\\cleanup.log"}, {L"STANDIN_EMULATOR_LOG", logs + L"\\emulator.log"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring stop = logs + L"\\stop";
+    const std::wstring renamerReport = logs + L"\\renamer.txt";
+    DeleteFileW(stop.c_str());
+    DeleteFileW(renamerReport.c_str());
+    RemoveTree(WorkFolder());
+    ProcessOptions renamerOptions;
+    renamerOptions.program = StandinProgram(L"folder_renamer.exe");
+    renamerOptions.args = L"\"" + WorkFolder() + L"\" \"" + stop + L"\" \"" + renamerReport + L"\"";
+    RunningProcess renamer;
+    ASSERT_TRUE(StartProcess(renamerOptions, renamer));
+
+    const ProcessOutcome outcome = Run(c.args, temp_, c.env);
+    WriteFileBytes(stop, "stop");
+    const ProcessOutcome renamerOutcome = WaitForOutcome(renamer, 30000);
+
+    EXPECT_EQ(outcome.exitCode, 0u);
+    ASSERT_EQ(renamerOutcome.exitCode, 0u);
+    const Report report = ReadReport(renamerReport);
+    // It met the held folder many times, and no try moved anything of the run's.
+    EXPECT_GT(std::stoul(First(report, "refused")), 10u) << ReadFileBytes(renamerReport);
+    EXPECT_EQ(First(report, "moved_with_content"), "0") << ReadFileBytes(renamerReport);
+    // The deletion gives up on an empty folder that keeps moving; nothing of the run stays in it.
+    EXPECT_TRUE(MissingOrEmpty(WorkFolder()));
+  }
+}
+
+// Another program holds a leftover at the work folder's place (a scanner looking at it): a
+// hold of a few hundred milliseconds is waited out, one longer than the bound ends with 1001
+// before anything is written.
+TEST_F(HostileFileSystem, ALeftoverHeldBrieflyIsWaitedOutOneHeldLongerEndsWith1001) {
+  const struct {
+    const char* name;
+    DWORD holdMs;
+    DWORD expected;
+  } cases[] = {{"held 400 ms", 400, 0}, {"held for the whole run", INFINITE, 1001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateDirectoryW(WorkFolder().c_str(), nullptr);
+    WriteFileBytes(WorkFolder() + L"\\setup.exe", "planted");
+    // Opened the way a scanner opens it: without delete sharing, so it cannot be moved.
+    HANDLE held = CreateFileW(WorkFolder().c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    RunningProcess running;
+    ASSERT_TRUE(StartProcess(LauncherRunOptions(L"-s1", temp_, temp_ + L"\\report.txt"), running));
+    if (c.holdMs != INFINITE) {
+      Sleep(c.holdMs);
+      CloseHandle(held);
+    }
+    const ProcessOutcome outcome = WaitForOutcome(running, 60000);
+    if (c.holdMs == INFINITE) CloseHandle(held);
+    EXPECT_EQ(outcome.exitCode, c.expected);
+    EXPECT_EQ(FileExists(temp_ + L"\\report.txt"), c.expected == 0);
+    if (c.expected == 1001) {
+      // The leftover is as it was: nothing written into it, nothing taken away.
+      EXPECT_EQ(ReadFileBytes(WorkFolder() + L"\\setup.exe"), "planted");
+      EXPECT_FALSE(FileExists(WorkFolder() + L"\\data1.cab"));
+    }
+    RemoveTree(WorkFolder());
+    DeleteFileW((temp_ + L"\\report.txt").c_str());
+  }
+}
+
+// A file of the work folder held a few hundred milliseconds past the setup's end (a scanner,
+// a program the setup started) still goes: the deletion waits it out.
+TEST_F(HostileFileSystem, AFileHeldBrieflyAfterTheSetupStillGoes) {
+  const ProcessOptions options = LauncherRunOptions(
+      L"-s1", temp_, temp_ + L"\\report.txt", {{L"STANDIN_SETUP_SLEEP_MS", L"1000"}, {L"STANDIN_SETUP_CODES", L"12"}});
+  RunningProcess running;
+  ASSERT_TRUE(StartProcess(options, running));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(temp_ + L"\\report.txt"); }));
+  const std::wstring heldPath = WorkFolder() + L"\\pqusb\\Setup.exe";
+  HANDLE file = CreateFileW(heldPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  // The setup ends about 1 s after its report; the deletion then finds the file held.
+  Sleep(1000 + 400);
+  CloseHandle(file);
+  const ProcessOutcome outcome = WaitForOutcome(running, 60000);
+  EXPECT_EQ(outcome.exitCode, 12u);
+  EXPECT_FALSE(FolderExists(WorkFolder()));
+}
+
 TEST(WorkFolderSecurity, ProtectedListGivesOnlyAdministratorsAndSystemFullControl) {
   PSECURITY_DESCRIPTOR descriptor = BuildWorkFolderSecurityDescriptor();
   ASSERT_NE(descriptor, nullptr);

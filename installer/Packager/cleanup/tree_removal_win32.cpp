@@ -91,7 +91,8 @@ Outcome RemoveEntry(HANDLE parent, const std::wstring& parentPath, const ListedE
   EntryIdentity own;
   const std::wstring path = JoinFolderEntry(parentPath, entry.name);
   const Outcome opened = OpenChecked(parent, path, entry, handle, own);
-  if (handle == nullptr) return opened;
+  // A known folder that went between the listing and the opening has moved: not gone.
+  if (handle == nullptr) return expected != nullptr && opened == Outcome::Gone ? Outcome::Held : opened;
   if (expected != nullptr && (!expected->fileIdKnown || own.fileId != expected->fileId)) {
     CloseHandle(handle);
     return Outcome::Stuck;
@@ -157,14 +158,18 @@ DWORD FindEntry(HANDLE parent, const std::wstring& name, bool& found, ListedEntr
 
 bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
                   const EntryIdentity* expected) {
+  bool removing = false;
   return RetryWithBackoff(kTransientHoldRetry, RealRetryClock(), [&] {
     bool found = false;
     ListedEntry entry;
     const DWORD error = FindEntry(parent, name, found, entry);
     if (error != ERROR_SUCCESS) return IsTransientHoldError(error) ? AttemptResult::Held : AttemptResult::Failed;
-    if (!found) return AttemptResult::Done;
+    // A known folder missing before anything was removed has been moved away for a moment
+    // (its hold was just given up): look for it again.
+    if (!found) return expected != nullptr && !removing ? AttemptResult::Held : AttemptResult::Done;
     if (!IsFolderAttributes(entry.listed.attributes)) return AttemptResult::Failed;
     const Outcome outcome = RemoveEntry(parent, parentPath, entry, expected);
+    if (outcome == Outcome::Gone) removing = true;
     if (outcome == Outcome::Stuck) return AttemptResult::Failed;
     if (outcome == Outcome::Held) return AttemptResult::Held;
     // Marked for deletion; it has gone unless someone else still has it open.

@@ -21,7 +21,8 @@
 // Removes the entry `name` of the folder open at `parent` (which needs FILE_LIST_DIRECTORY),
 // with everything in it; `parentPath` names that folder for the test hook. Only a folder (or
 // a link to one, as the link) is removed. With `expected`, only when the entry is that one
-// (same file id). True when the entry is gone.
+// (same file id), and an entry missing at first is looked for again until the bound (whoever
+// moved it may put it back). True when the entry is gone.
 bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
                   const EntryIdentity* expected);
 
