@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher_process.h"
+#include "ports/ports_file_win32.h"
 
 namespace {
 
@@ -183,6 +184,21 @@ TEST_F(SmallDisk, CleanupWhosePayloadDoesNotFitRunsNothingAndLeavesNothing) {
   EXPECT_FALSE(FileExists(logs_ + L"\\cleanup.log")) << "the cleanup library was called";
   EXPECT_FALSE(FileExists(logs_ + L"\\emulator.log")) << "a port-emulator setup ran";
   ExpectDiskAsFound();
+}
+
+// The settings file's last bytes reach the disk only when it is closed: a full disk must show as
+// a file not written, not pass as one.
+TEST_F(SmallDisk, PortsFileOnAFullDiskIsNotWritten) {
+  MOUNT_OR_SKIP(kPage);
+  const std::wstring filler = disk_ + L"\\filler";
+  WriteFileBytes(filler, std::string(kPage, 'x'));
+  ASSERT_EQ(FileSize(filler), kPage);
+
+  EXPECT_FALSE(WritePortsFile(disk_ + L"\\"));
+
+  DeleteFileW(filler.c_str());
+  EXPECT_TRUE(WritePortsFile(disk_ + L"\\"));
+  EXPECT_EQ(ReadFileBytes(disk_ + L"\\PORTS.dat").substr(0, 9), "[PORTS]\r\n");
 }
 
 }  // namespace

@@ -126,9 +126,9 @@ bool WritePortsFile(const std::wstring& workFolder) {
   if (file == nullptr) return false;
   WritePortsSection(file);
   WriteVirtualPortSection(file);
-  // A write that failed marks the stream; the last buffered bytes reach the disk only when the
-  // file is closed, so its result counts too.
-  const bool written = std::ferror(file) == 0;
+  // A write that failed marks the stream. The last buffered bytes go out with an explicit flush,
+  // whose failure shows in its own result: not every runtime reports it from fclose.
+  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
   const bool closed = std::fclose(file) == 0;
   return written && closed;
 }
