@@ -1,5 +1,6 @@
 #include "cleanup/nt_files_win32.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -42,8 +43,8 @@ struct NtFileRenameInformation {
 struct NtFileDispositionInformation {
   BOOLEAN DeleteFile;
 };
-// FileBothDirectoryInformation (3) and FileIdBothDirectoryInformation (37): the same start,
-// the second with the file id before the name.
+// FileBothDirectoryInformation (3) and FileIdBothDirectoryInformation (37): the same start;
+// the first has the name right after the short name, the second the file id (aligned) first.
 struct NtDirectoryEntryStart {
   ULONG NextEntryOffset;
   ULONG FileIndex;
@@ -59,13 +60,14 @@ struct NtDirectoryEntryStart {
   CCHAR ShortNameLength;
   WCHAR ShortName[12];
 };
-struct NtFileBothDirInformation : NtDirectoryEntryStart {
-  WCHAR FileName[1];
-};
-struct NtFileIdBothDirInformation : NtDirectoryEntryStart {
+struct NtFileIdBothDirInformation {
+  NtDirectoryEntryStart start;
   LARGE_INTEGER FileId;
   WCHAR FileName[1];
 };
+static_assert(offsetof(NtDirectoryEntryStart, ShortName) == 70, "directory entry layout");
+static_assert(offsetof(NtFileIdBothDirInformation, FileId) == 96, "directory entry layout");
+static_assert(offsetof(NtFileIdBothDirInformation, FileName) == 104, "directory entry layout");
 
 constexpr ULONG kObjCaseInsensitive = 0x40;
 constexpr ULONG kFileDirectoryFile = 0x00000001;
@@ -185,12 +187,13 @@ DWORD ListFolderEntries(HANDLE folder,
       listed.attributes = entry->FileAttributes;
       const WCHAR* fileName;
       if (infoClass == kFileIdBothDirectoryInformation) {
-        const auto* withId = static_cast<const NtFileIdBothDirInformation*>(entry);
+        const auto* withId = reinterpret_cast<const NtFileIdBothDirInformation*>(at);
         listed.fileId = static_cast<std::uint64_t>(withId->FileId.QuadPart);
         listed.fileIdKnown = true;
         fileName = withId->FileName;
       } else {
-        fileName = static_cast<const NtFileBothDirInformation*>(entry)->FileName;
+        fileName = reinterpret_cast<const WCHAR*>(at + offsetof(NtDirectoryEntryStart, ShortName) +
+                                                  sizeof entry->ShortName);
       }
       if (!IsDotName(fileName, entry->FileNameLength)) {
         visit(std::wstring(fileName, entry->FileNameLength / sizeof(WCHAR)), listed);

@@ -74,11 +74,16 @@ Outcome ListInto(HANDLE folder, std::vector<ListedEntry>& entries) {
   return error == ERROR_SUCCESS ? Outcome::Gone : Worse(Outcome::Held, OutcomeOfError(error));
 }
 
-// Removes one file or link, or prepares a folder for the walk.
-Outcome RemoveFileOrLink(HANDLE entry, const std::wstring& path, const EntryIdentity& own) {
+// A read-only file or folder is not deleted: the attribute goes first, through the handle.
+void ClearReadOnly(HANDLE entry, const EntryIdentity& own) {
   if (!IsLinkAttributes(own.attributes) && (own.attributes & FILE_ATTRIBUTE_READONLY)) {
     SetHandleAttributes(entry, own.attributes & ~FILE_ATTRIBUTE_READONLY);
   }
+}
+
+// Removes one file (read-only ones too) or link.
+Outcome RemoveFileOrLink(HANDLE entry, const std::wstring& path, const EntryIdentity& own) {
+  ClearReadOnly(entry, own);
   return MarkAndClose(entry, path);
 }
 
@@ -101,6 +106,7 @@ Outcome RemoveEntry(HANDLE parent, const std::wstring& parentPath, const ListedE
     return RemoveFileOrLink(handle, path, own);
   }
 
+  ClearReadOnly(handle, own);
   std::vector<OpenFolder> open;
   open.push_back({handle, path, {}, 0, Outcome::Gone});
   open.back().outcome = ListInto(handle, open.back().entries);
@@ -136,6 +142,7 @@ Outcome RemoveEntry(HANDLE parent, const std::wstring& parentPath, const ListedE
       top.outcome = Worse(top.outcome, RemoveFileOrLink(childHandle, childPath, childOwn));
       continue;
     }
+    ClearReadOnly(childHandle, childOwn);
     OpenFolder sub{childHandle, childPath, {}, 0, Outcome::Gone};
     sub.outcome = ListInto(childHandle, sub.entries);
     open.push_back(std::move(sub));  // `top` is not used after this
