@@ -224,7 +224,7 @@ TEST_F(HostileFileSystem, AFileHeldBrieflyAfterTheSetupStillGoes) {
   EXPECT_FALSE(FolderExists(WorkFolder()));
 }
 
-TEST(WorkFolderSecurity, ProtectedListGivesOnlyAdministratorsAndSystemFullControl) {
+TEST(WorkFolderSecurity, OwnedByAdministratorsAndProtectedListGivesOnlyAdministratorsAndSystemFullControl) {
   PSECURITY_DESCRIPTOR descriptor = BuildWorkFolderSecurityDescriptor();
   ASSERT_NE(descriptor, nullptr);
   SECURITY_DESCRIPTOR_CONTROL control = 0;
@@ -245,6 +245,12 @@ TEST(WorkFolderSecurity, ProtectedListGivesOnlyAdministratorsAndSystemFullContro
   CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, adminSid, &size);
   size = sizeof systemSid;
   CreateWellKnownSid(WinLocalSystemSid, nullptr, systemSid, &size);
+  // Owned by Administrators, not by the user who could otherwise rewrite the list.
+  PSID owner = nullptr;
+  BOOL ownerDefaulted = FALSE;
+  ASSERT_TRUE(GetSecurityDescriptorOwner(descriptor, &owner, &ownerDefaulted));
+  ASSERT_NE(owner, nullptr);
+  EXPECT_TRUE(EqualSid(owner, adminSid));
   for (WORD i = 0; i < dacl->AceCount; ++i) {
     ACCESS_ALLOWED_ACE* ace = nullptr;
     ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
