@@ -22,12 +22,15 @@ if [ -f "$final/ready" ]; then echo "$final"; exit 0; fi
 
 work=$cache/building-$key
 root=$work/root
+boot_job=
 cleanup() {
+  [ -n "$boot_job" ] && kill "$boot_job" 2>/dev/null
   umount -l "$root/proc" 2>/dev/null || true
   [ -f "$final/ready" ] && rm -rf --one-file-system "$work"
   return 0
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
 start=$(date +%s)
@@ -95,19 +98,29 @@ mkdir -p "$work/share"
 cat >"$work/share/guest-run.sh" <<'EOF'
 #!/bin/sh
 export WINEARCH=win32 WINEPREFIX=/opt/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+echo "prefix: wineboot at $(cut -d' ' -f1 /proc/uptime) s"
 wine wineboot -i >/dev/null 2>&1 </dev/null
+echo "prefix: settings at $(cut -d' ' -f1 /proc/uptime) s"
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
 wineserver -w
+echo "prefix: done at $(cut -d' ' -f1 /proc/uptime) s"
 test -f /opt/wineprefix/system.reg && grep -q '#arch=win32' /opt/wineprefix/system.reg &&
   touch /share/prefix-ready
 EOF
 chmod +x "$work/share/guest-run.sh"
-"$here/guest-boot.sh" --write "$work" "$work/share" 900 >"$work/first-boot.log" 2>&1 || true
+"$here/guest-boot.sh" --write "$work" "$work/share" 900 >"$work/first-boot.log" 2>&1 &
+boot_job=$!
+wait "$boot_job" || true
+boot_job=
 [ -f "$work/share/prefix-ready" ] || { tail -40 "$work/first-boot.log" >&2; log "prefix not made"; exit 1; }
 rm -rf "$work/share"
 
 rm -rf --one-file-system "$final"
 mv "$work" "$final"
 touch "$final/ready"
+# Images of older versions of this script are not booted again.
+for old in "$cache"/*/ready; do
+  [ "$old" = "$final/ready" ] || rm -rf --one-file-system "$(dirname "$old")"
+done
 log "ready in $(( $(date +%s) - start )) s: $final ($(du -sh "$final" | cut -f1) on disk)"
 echo "$final"

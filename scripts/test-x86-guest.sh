@@ -18,6 +18,9 @@ mkdir -p "$out"
 # The image is mirror-bound and the build is processor-bound: both at once.
 scripts/guest-image.sh >"$out/guest-image.path" 2>"$out/guest-image.log" &
 image_job=$!
+boot_job=
+# Stopped early: end what this script started (guest-boot.sh ends its qemu by its process id).
+trap 'kill $image_job $boot_job 2>/dev/null; wait; exit 130' INT TERM HUP
 
 if [ ! -f "$out/x86/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$out/x86" -DCMAKE_BUILD_TYPE=Release \
@@ -51,7 +54,10 @@ cp tests/guest/guest-run.sh "$share/"
 printf '%s' "${GUEST_TEST_FILTER:-}" >"$share/filter"
 
 console=$out/guest-console.log
-scripts/guest-boot.sh "$image" "$share" "$boot_timeout" >"$console" 2>&1 || true
+scripts/guest-boot.sh "$image" "$share" "$boot_timeout" >"$console" 2>&1 &
+boot_job=$!
+wait "$boot_job" || true
+boot_job=
 booted=$(date +%s)
 echo "test-x86-guest: build $((built - start)) s, image ready $((ready - start)) s, guest run $((booted - ready)) s"
 

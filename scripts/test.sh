@@ -22,6 +22,8 @@ x86_toolchain=${LAUNCHER_X86_TOOLCHAIN:-$root/cmake/toolchains/mingw-i686.cmake}
 scripts/ensure-deps.sh
 mkdir -p "$out"
 start=$(date +%s)
+# The x86 guest lane's image is mirror-bound: it is made (or found cached) while the trees build.
+[ -n "${LAUNCHER_SKIP_GUEST:-}" ] || scripts/guest-image.sh >"$out/guest-image.prefetch.log" 2>&1 &
 
 built=()       # trees that configured and built
 summary=()     # one line per tree
@@ -103,6 +105,27 @@ for pid in "${background[@]}"; do
   cat "$out/x86.test.log"
   count_tests x86 "$status"
 done
+
+# The shipped 32-bit launcher end to end, in a 32-bit Wine guest under qemu
+# (scripts/test-x86-guest.sh). LAUNCHER_SKIP_GUEST=1 skips it for quick local runs.
+if [ -n "${LAUNCHER_SKIP_GUEST:-}" ]; then
+  echo "test.sh: x86 guest lane skipped (LAUNCHER_SKIP_GUEST is set)"
+else
+  status=0
+  scripts/test-x86-guest.sh >"$out/x86-guest.test.log" 2>&1 || status=$?
+  cat "$out/x86-guest.test.log"
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$out/x86-guest.test.log" | tail -1)
+  guest_passed=${line%% *}
+  guest_failed=${line#*, }
+  guest_failed=${guest_failed%% *}
+  if [ -z "$line" ]; then
+    record x86-guest 0 1 "no result"
+  elif [ "$status" -ne 0 ] && [ "$guest_failed" -eq 0 ]; then
+    record x86-guest "$guest_passed" 1 "ended with $status"
+  else
+    record x86-guest "$guest_passed" "$guest_failed"
+  fi
+fi
 
 echo "test.sh: finished in $(( $(date +%s) - start )) s"
 for line in "${summary[@]}"; do echo "test.sh: $line"; done

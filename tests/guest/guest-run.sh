@@ -2,21 +2,25 @@
 # Runs inside the x86 guest, started by its init from the 9p share (/share): the 32-bit test
 # program against the shipped 32-bit launcher under 32-bit Wine. Each run leaves its gtest
 # report and output in /share/results; the host reads them.
-cd /share || exit 1
+
+# The guest's 9p mount reads through to the host on every access: the programs and the payload
+# are read from memory instead.
+mkdir -p /tmp/run /tmp/scratch /share/results
+cp -r /share/bin /share/payload /tmp/run/ || exit 1
+cd /tmp/run || exit 1
 export WINEARCH=win32 WINEPREFIX=/opt/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export LAUNCHER_EXE='Z:\share\bin\PQVirtualPortDriverSetup.exe'
-export LAUNCHER_PAYLOAD_DIR='Z:\share\payload'
+export LAUNCHER_EXE='Z:\tmp\run\bin\PQVirtualPortDriverSetup.exe'
+export LAUNCHER_PAYLOAD_DIR='Z:\tmp\run\payload'
 export LAUNCHER_SCRATCH_DIR='Z:\tmp\scratch'
 export LAUNCHER_EXPECT_NO_WOW64=1
 filter=$(cat /share/filter 2>/dev/null)
-mkdir -p /tmp/scratch /share/results
 wineserver -p
 
 run() {  # name, "VAR=value ..." for this run (or ""), then gtest arguments
   name=$1
   assignments=$2
   shift 2
-  echo "guest: $name started"
+  echo "guest: $name started at $(cut -d" " -f1 /proc/uptime) s"
   begin=$(date +%s)
   # shellcheck disable=SC2086 # the assignments are words without spaces
   env $assignments wine bin/guest_tests.exe "$@" "--gtest_output=xml:Z:\\share\\results\\$name.xml" \
@@ -24,9 +28,16 @@ run() {  # name, "VAR=value ..." for this run (or ""), then gtest arguments
   echo "guest: $name ended with $? after $(( $(date +%s) - begin )) s"
 }
 
-# The whole Wine suite and the 32-bit cases in the guest's own language (English). The CleanupRun
-# cases expect the 64-bit emulator setup of the x86-64 test build; X86GuestCleanup covers -u3 here.
-run main "" "--gtest_filter=${filter:-*}-CleanupRun.*"
+# Under software emulation a launcher run with its 21 MB payload takes some 20 s, so the whole
+# Wine suite (its first half alone took 12 minutes here) does not fit the test command. This selection covers what
+# the 32-bit build changes: its own runs end to end (X86Guest*), a whole payload byte for byte,
+# and the product code the suite drives in-process (settings file, library loading, resources
+# read from the 32-bit file). GUEST_TEST_FILTER on the host replaces it, e.g. with "*".
+selection="X86Guest*:InstallRun.SilentInstallRunsTheSetupBesideTheWholePayload:PortsFile.*"
+selection="$selection:CleanupLibraryLoad.*:LauncherResources.*"
+# CleanupRun expects the 64-bit emulator setup of the x86-64 test build; X86GuestCleanup covers
+# -u3 here.
+run main "" "--gtest_filter=${filter:-$selection}-CleanupRun.*"
 # Wine takes the language from the Unix locale at process start: Japanese in its own process.
-run ja "LC_ALL=ja_JP.UTF-8 LAUNCHER_TEST_LANGUAGE=ja" "--gtest_filter=*FollowTheUsersLanguage*:X86GuestLanguage.*"
+run ja "LC_ALL=ja_JP.UTF-8 LAUNCHER_TEST_LANGUAGE=ja" "--gtest_filter=X86GuestLanguage.*"
 wineserver -k

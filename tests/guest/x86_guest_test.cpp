@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,12 @@ TEST_F(X86GuestInstall, KernelModeInstallWithPortsFixture) {
 
   const Report report = ReadReport(temp + L"\\report.txt");
   ASSERT_FALSE(report.empty()) << "the setup did not run";
+  // The setup's own path, its options, and the handshake naming a window handle in decimal; the
+  // 3010 above came back through that window.
+  const std::string commandLine = First(report, "command_line");
+  const std::string setupPath = "\"" + Utf8(temp) + "\\" + Utf8(kProductCode) + "\\setup.exe\" ";
+  EXPECT_EQ(std::regex_replace(commandLine, std::regex("/W32:-?[0-9]+:1024"), "/W32:N:1024"),
+            setupPath + "/clone_wait /hide_progress -l0x0409 \"/W32:N:1024 -s1 -KM -mode3\"");
   EXPECT_EQ(FromHex(First(report, "ports_dat")),
             "[PORTS]\r\n2=0,COM3\r\n"
             "[PQVPD]\r\nCOM5=9100,0007,0,0,0,0,1,0,0,0,guest,1,-1,0,0,0,0,0,0,0\r\n");
@@ -114,6 +121,38 @@ TEST_F(X86GuestInstall, KernelModeInstallWithPortsFixture) {
   EXPECT_TRUE(ReadRegistryDword(HKEY_LOCAL_MACHINE, kKernelKey, L"CustomerType", value));
   EXPECT_EQ(value, 3u);
   EXPECT_FALSE(FolderExists(temp + L"\\" + kProductCode));
+}
+
+// While one launcher waits for its setup, another is refused (101); a port conflict found in
+// the same run replaces that code (106). The first run is not disturbed and ends normally.
+TEST(X86GuestRefusal, SecondInstanceAndPortConflict) {
+  const std::wstring firstTemp = FreshScratchFolder(L"x86-first");
+  RunningProcess first;
+  ASSERT_TRUE(StartProcess(LauncherRunOptions(L"-s1", firstTemp, firstTemp + L"\\report.txt",
+                                              {{L"STANDIN_SETUP_SLEEP_MS", L"20000"}}),
+                           first));
+  // The first launcher holds its mark once its setup is running.
+  for (int i = 0; i < 1200 && !FileExists(firstTemp + L"\\report.txt"); ++i) Sleep(50);
+  ASSERT_TRUE(FileExists(firstTemp + L"\\report.txt"));
+
+  const struct {
+    const wchar_t* args;
+    DWORD exitCode;
+  } cases[] = {{L"-s1", 101}, {L"-s1 -PQ:COM3 -WV:COM3", 106}};
+  for (const auto& c : cases) {
+    const std::wstring temp = FreshScratchFolder(L"x86-second");
+    const ProcessOutcome outcome = RunProcess(LauncherRunOptions(c.args, temp, temp + L"\\report.txt"));
+    EXPECT_FALSE(outcome.timedOut) << Utf8(c.args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << Utf8(c.args);
+    EXPECT_TRUE(outcome.boxes.empty()) << Utf8(c.args);
+    EXPECT_FALSE(FileExists(temp + L"\\report.txt")) << Utf8(c.args);
+    EXPECT_FALSE(FolderExists(temp + L"\\" + kProductCode)) << Utf8(c.args);
+  }
+
+  const ProcessOutcome firstOutcome = WaitForOutcome(first, 120000);
+  EXPECT_FALSE(firstOutcome.timedOut);
+  EXPECT_EQ(firstOutcome.exitCode, 0u);
+  EXPECT_FALSE(FolderExists(firstTemp + L"\\" + kProductCode));
 }
 
 // -u3: the cleanup library's entry called from 32-bit code, then the port-emulator setup of the
