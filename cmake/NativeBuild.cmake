@@ -22,7 +22,9 @@ add_test(NAME unit_tests COMMAND unit_tests)
 
 include(cmake/Fuzz.cmake OPTIONAL)
 
-# The test command itself: a tree that cannot be configured fails it.
-add_test(NAME test_command_fails_on_broken_configure
-  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/broken_configure_test.sh ${CMAKE_SOURCE_DIR}
-    ${CMAKE_BINARY_DIR}/build-tests/broken-configure)
+# The test command itself: a tree that cannot be configured fails it (once, in the plain tree).
+if(NOT LAUNCHER_SANITIZE)
+  add_test(NAME test_command_fails_on_broken_configure
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/broken_configure_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/broken-configure)
+endif()
