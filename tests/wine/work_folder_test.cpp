@@ -44,6 +44,18 @@ TEST_F(HostileFileSystem, LeftoversInTheWorkFolderNeverReachTheSetup) {
   ASSERT_FALSE(files.empty()) << "the setup did not run";
   for (const std::string& file : files) EXPECT_NE(file, "version.dll");
   EXPECT_FALSE(FolderExists(WorkFolder()));
+  // The leftover was moved aside whole, never walked: one sibling holds it as it was.
+  std::vector<std::wstring> aside;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((WorkFolder() + L".*.old").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do aside.push_back(temp_ + L"\\" + data.cFileName);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(aside[0] + L"\\version.dll"), "planted");
+  EXPECT_EQ(ReadFileBytes(aside[0] + L"\\pqusb\\Setup.exe"), "planted");
 }
 
 TEST_F(HostileFileSystem, LinkAtTheWorkFolderPlaceNeverLeadsOutside) {
