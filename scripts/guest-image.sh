@@ -9,7 +9,7 @@
 # Needs root (debootstrap, chroot). Mirror-bound: about 10 minutes from nothing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-cache=${LAUNCHER_GUEST_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pq-launcher-guest}
+cache=${LAUNCHER_GUEST_CACHE:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/pq-launcher-guest}
 key=$(cat "$here/guest-image.sh" "$here/guest-init.sh" | sha256sum | cut -c1-16)
 final=$cache/$key
 log() { echo "guest-image: $*" >&2; }
