@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 out=${LAUNCHER_BUILD_ROOT:-$root/build}
 jobs=${LAUNCHER_JOBS:-2}
-boot_timeout=${GUEST_BOOT_TIMEOUT:-1500}
+# The selection takes about 3 minutes in the guest, the whole suite (a filter of "*") far longer.
+boot_timeout=${GUEST_BOOT_TIMEOUT:-$([ -n "${GUEST_TEST_FILTER:-}" ] && echo 3600 || echo 600)}
 start=$(date +%s)
 scripts/ensure-deps.sh
 scripts/guest-deps.sh
@@ -25,7 +26,7 @@ trap 'kill $image_job $boot_job 2>/dev/null; wait; exit 130' INT TERM HUP
 if [ ! -f "$out/x86/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$out/x86" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" >"$out/x86.configure.log" 2>&1 ||
-    { cat "$out/x86.configure.log"; exit 1; }
+    { cat "$out/x86.configure.log"; echo "0 passed, 1 failed"; exit 1; }
 fi
 if ! cmake --build "$out/x86" --target guest_lane -j"$jobs" >"$out/x86-guest.build.log" 2>&1; then
   tail -50 "$out/x86-guest.build.log"

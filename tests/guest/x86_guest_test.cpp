@@ -1,5 +1,6 @@
 // Runs of the shipped 32-bit launcher that only a 32-bit Wine can make: built into the 32-bit
-// test program, run by scripts/test-x86-guest.sh in a qemu guest, next to the whole Wine suite.
+// test program, run by scripts/test-x86-guest.sh in a qemu guest beside a selection of the Wine
+// suite.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -182,7 +183,8 @@ TEST(X86GuestCleanup, CallsTheEntryAndRunsTheSetupOfTheSystemsWordSize) {
 }
 
 // An interactive failure shows its box in the user's language; the box is read and closed, and
-// the run then ends with its code. LAUNCHER_TEST_LANGUAGE names the test process's language.
+// the run then ends with its code. LAUNCHER_TEST_LANGUAGE names the test process's language
+// (unset: English).
 TEST(X86GuestLanguage, InteractiveFailureBoxIsInTheUsersLanguage) {
   const char* language = std::getenv("LAUNCHER_TEST_LANGUAGE");
   const bool japanese = language != nullptr && std::strcmp(language, "ja") == 0;
