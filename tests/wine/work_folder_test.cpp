@@ -150,7 +150,9 @@ TEST_F(HostileFileSystem, TheWorkFolderCannotBeRenamedDuringAWholeRun) {
     std::vector<std::pair<std::wstring, std::wstring>> env;
   } cases[] = {
       {"install", L"-s1", {{L"STANDIN_SETUP_SLEEP_MS", L"1500"}}},
-      {"cleanup", L"-u3", {{L"STANDIN_CLEANUP_LOG", logs + L"\\cleanup.log"}, {L"STANDIN_EMULATOR_LOG", logs + L"\\emulator.log"}}},
+      {"cleanup",
+       L"-u3",
+       {{L"STANDIN_CLEANUP_LOG", logs + L"\\cleanup.log"}, {L"STANDIN_EMULATOR_LOG", logs + L"\\emulator.log"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
