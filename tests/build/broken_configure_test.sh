@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command fails, naming the tree, when a tree cannot be configured: a toolchain path
 # that names no file, and a toolchain whose compiler does not exist. Each run builds one tree in
-# a scratch build root, so it ends within seconds.
+# a scratch build root, without the guest lane, so it ends within seconds.
 #
 # usage: broken_configure_test.sh SOURCE_DIR WORK_DIR
 set -u
@@ -21,7 +21,7 @@ cases=(
 for case in "${cases[@]}"; do
   IFS='|' read -r tree variable toolchain <<<"$case"
   log=$work/$tree.log
-  env "$variable=$toolchain" LAUNCHER_TREES="$tree" LAUNCHER_BUILD_ROOT="$work/root-$tree" \
+  env "$variable=$toolchain" LAUNCHER_TREES="$tree" LAUNCHER_BUILD_ROOT="$work/root-$tree" LAUNCHER_SKIP_GUEST=1 \
     bash "$root/scripts/test.sh" >"$log" 2>&1
   rc=$?
   problems=()
