@@ -189,7 +189,8 @@ DWORD ListFolderEntries(HANDLE folder,
       if (infoClass == kFileIdBothDirectoryInformation) {
         const auto* withId = reinterpret_cast<const NtFileIdBothDirInformation*>(at);
         listed.fileId = static_cast<std::uint64_t>(withId->FileId.QuadPart);
-        listed.fileIdKnown = true;
+        // Some file systems list no id (0): then the handle's kind alone must match.
+        listed.fileIdKnown = listed.fileId != 0;
         fileName = withId->FileName;
       } else {
         fileName = reinterpret_cast<const WCHAR*>(at + offsetof(NtDirectoryEntryStart, ShortName) +
