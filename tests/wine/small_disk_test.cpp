@@ -84,7 +84,9 @@ class SmallDisk : public ::testing::Test {
   }
   void TearDown() override {
     if (mounted_) {
-      StartUnixShell("umount '" + UnixPath(disk_) + "'");
+      // Lazy: Wine's server may still hold a descriptor of a file just closed on it; the mount
+      // goes from the tree at once and the memory with the last descriptor.
+      StartUnixShell("umount -l '" + UnixPath(disk_) + "'");
       if (!WaitUntil([this] { return FileSystemSize(disk_) != mountedBytes_; })) {
         ADD_FAILURE() << "the small file system on " << UnixPath(disk_) << " could not be unmounted";
       }
