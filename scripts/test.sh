@@ -23,7 +23,9 @@ scripts/ensure-deps.sh
 mkdir -p "$out"
 start=$(date +%s)
 # The x86 guest lane's image is mirror-bound: it is made (or found cached) while the trees build.
-[ -n "${LAUNCHER_SKIP_GUEST:-}" ] || scripts/guest-image.sh >"$out/guest-image.prefetch.log" 2>&1 &
+case "${LAUNCHER_SKIP_GUEST:-}$selected" in
+  " "*" x86 "*) scripts/guest-image.sh >"$out/guest-image.prefetch.log" 2>&1 & ;;
+esac
 
 built=()       # trees that configured and built
 summary=()     # one line per tree
@@ -107,9 +109,12 @@ for pid in "${background[@]}"; do
 done
 
 # The shipped 32-bit launcher end to end, in a 32-bit Wine guest under qemu
-# (scripts/test-x86-guest.sh). LAUNCHER_SKIP_GUEST=1 skips it for quick local runs.
+# (scripts/test-x86-guest.sh), from the x86 tree. LAUNCHER_SKIP_GUEST=1 skips it for quick local
+# runs; without a built x86 tree it does not run either.
 if [ -n "${LAUNCHER_SKIP_GUEST:-}" ]; then
   echo "test.sh: x86 guest lane skipped (LAUNCHER_SKIP_GUEST is set)"
+elif [[ " ${built[*]} " != *" x86 "* ]]; then
+  echo "test.sh: x86 guest lane skipped (no x86 tree built)"
 else
   status=0
   scripts/test-x86-guest.sh >"$out/x86-guest.test.log" 2>&1 || status=$?
