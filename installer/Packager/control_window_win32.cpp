@@ -1,5 +1,6 @@
 #include "control_window_win32.h"
 
+#include "resource_ids.h"
 #include "window_handshake.h"
 
 HWND ControlWindow = nullptr;
@@ -10,8 +11,8 @@ wchar_t TitleText[100] = {};
 wchar_t ControlClassName[100] = {};
 
 void LoadControlWindowTexts(HINSTANCE instance) {
-  LoadStringW(instance, 60, TitleText, 100);
-  LoadStringW(instance, 111, ControlClassName, 100);
+  LoadStringW(instance, kWindowTitleStringId, TitleText, 100);
+  LoadStringW(instance, kInstanceNameStringId, ControlClassName, 100);
 }
 
 ATOM RegisterControlWindowClass(HINSTANCE instance) {
@@ -20,8 +21,8 @@ ATOM RegisterControlWindowClass(HINSTANCE instance) {
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = ControlWindowProc;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(115));
-  windowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(115));
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kLauncherIconId));
+  windowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(kLauncherIconId));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   windowClass.lpszClassName = ControlClassName;
@@ -66,6 +67,16 @@ bool ExitCodeReported() {
   MSG message;
   return ControlWindow != nullptr &&
          PeekMessageW(&message, ControlWindow, kSetExitCodeMessage, kSetExitCodeMessage, PM_NOREMOVE) != FALSE;
+}
+
+void DiscardEndMessages() {
+  MSG message;
+  while (ControlWindow != nullptr && PeekMessageW(&message, ControlWindow, kEndMessage, kEndMessage, PM_REMOVE)) {
+  }
+}
+
+void EndMessageLoopAfterQueued() {
+  if (ControlWindow == nullptr || !PostMessageW(ControlWindow, kEndMessage, 0, 0)) PostQuitMessage(0);
 }
 
 std::int32_t RunControlMessageLoop() {

@@ -22,5 +22,11 @@ LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 // Whether a program has reported an exit code: one was handled, or one waits in the queue.
 bool ExitCodeReported();
 
+// Removes end messages waiting in the queue for the control window.
+void DiscardEndMessages();
+// Posts the end message behind whatever waits in the queue; when the window is gone and can
+// take no message, ends the loop directly, keeping the code recorded so far.
+void EndMessageLoopAfterQueued();
+
 // GetMessageW / TranslateMessage / DispatchMessageW until WM_QUIT; returns ControlExitCode.
 std::int32_t RunControlMessageLoop();

@@ -1,25 +1,25 @@
 #pragma once
-#include <functional>
 #include <string>
 
 #include "launcher_error.h"
 
-// The platform side of the install flow; the Win32 build fills it with the real steps.
+// The platform side of the install flow: plain functions, the real ones in
+// install_flow_win32.cpp, fakes in the tests.
 struct InstallFlowSteps {
   // Forms WorkFolder (ends with a backslash) and makes it ready; false when it cannot be used.
-  std::function<bool(std::wstring& workFolder)> prepareWorkFolder;
+  bool (*prepareWorkFolder)(std::wstring& workFolder);
   // The 21 folders and 77 files; false as soon as a folder cannot be created or a file cannot be
   // written whole.
-  std::function<bool(const std::wstring& workFolder)> writeInstallPayload;
+  bool (*writeInstallPayload)(const std::wstring& workFolder);
   // WorkFolder + "setup.exe" in a MAX_PATH buffer; false when it does not fit.
-  std::function<bool(const std::wstring& workFolder, std::wstring& setupProgramPath)> buildSetupProgramPath;
-  std::function<bool(const std::wstring& path)> pathExists;
+  bool (*buildSetupProgramPath)(const std::wstring& workFolder, std::wstring& setupProgramPath);
+  bool (*pathExists)(const std::wstring& path);
   // PORTS.dat; false when it could not be written whole.
-  std::function<bool(const std::wstring& workFolder)> writePortsFile;
+  bool (*writePortsFile)(const std::wstring& workFolder);
   // 2 when the program could not be started or crashed without reporting a code.
-  std::function<int(const std::wstring& program, const std::wstring& arguments)> runSetupAndWait;
-  std::function<void(const std::wstring& args)> writeDriverModeMarkers;
-  std::function<void(const std::wstring& folder)> deleteFolderTree;
+  int (*runSetupAndWait)(const std::wstring& program, const std::wstring& arguments);
+  void (*writeDriverModeMarkers)(const std::wstring& args);
+  void (*deleteFolderTree)(const std::wstring& folder);
 };
 
 // Returns 0 or 1001. The setup's own outcome comes back through the control window. A payload

@@ -1,28 +1,57 @@
+// The install flow's real steps; each marks the benchmark phase it ends (no-ops unless the build
+// enables phase timing).
 #include "install_flow_win32.h"
 
-#include <utility>
+#include <windows.h>
 
-#include "cleanup/folder_services_win32.h"
 #include "payload/install_payload_win32.h"
 #include "payload/work_folder_win32.h"
 #include "phase_timing_win32.h"
 #include "ports/ports_file_win32.h"
-#include "setup/driver_mode_markers.h"
+#include "setup/driver_mode_markers_win32.h"
 #include "setup/run_setup_win32.h"
 
-InstallFlowSteps RealInstallFlowSteps(HWND controlWindow) {
-  InstallFlowSteps steps;
-  steps.prepareWorkFolder = PrepareWorkFolder;
-  steps.writeInstallPayload = [](const std::wstring& workFolder) {
-    return WriteInstallPayload(workFolder) == ERROR_SUCCESS;
-  };
-  steps.buildSetupProgramPath = BuildSetupProgramPath;
-  steps.pathExists = PathExists;
-  steps.writePortsFile = WritePortsFile;
-  steps.runSetupAndWait = [controlWindow](const std::wstring& program, const std::wstring& arguments) {
-    return RunSetupAndWait(program, arguments, arguments.size(), controlWindow);
-  };
-  steps.writeDriverModeMarkers = WriteDriverModeMarkers;
-  steps.deleteFolderTree = DeleteWorkFolder;
-  return TimedInstallFlowSteps(std::move(steps));
+namespace {
+
+bool PrepareTimed(std::wstring& workFolder) {
+  MarkPhase("checks");
+  return PrepareWorkFolder(workFolder);
 }
+
+bool WritePayload(const std::wstring& workFolder) { return WriteInstallPayload(workFolder) == ERROR_SUCCESS; }
+
+bool WritePortsTimed(const std::wstring& workFolder) {
+  MarkPhase("extraction");
+  const bool written = WritePortsFile(workFolder);
+  MarkPhase("ports");
+  return written;
+}
+
+int RunSetupTimed(const std::wstring& program, const std::wstring& arguments) {
+  const int result = RunSetupAndWait(program, arguments);
+  MarkPhase("setup");
+  return result;
+}
+
+void WriteMarkersTimed(const std::wstring& args) {
+  WriteDriverModeMarkers(args);
+  MarkPhase("markers");
+}
+
+void DeleteTimed(const std::wstring& folder) {
+  DeleteWorkFolder(folder);
+  MarkPhase("deletion");
+}
+
+}  // namespace
+
+const InstallFlowSteps kRealInstallFlowSteps = {
+    PrepareTimed,
+    WritePayload,
+    BuildSetupProgramPath,
+    PathExists,
+    WritePortsTimed,
+    RunSetupTimed,
+    WriteMarkersTimed,
+    DeleteTimed,
+};

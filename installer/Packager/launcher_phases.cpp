@@ -54,9 +54,11 @@ std::int32_t RunLauncher(const std::wstring& args, const LauncherSteps& steps, L
   result = mode == InstallMode::Cleanup ? steps.runCleanupFlow() : steps.runInstallFlow(args, state);
 
   if (result != launcher_error::Success) {
+    steps.discardEndMessages();
     if (interactive) steps.showErrorBox(result);
     steps.destroyControlWindow();
     return result;
   }
+  steps.endMessageLoopAfterQueued();
   return steps.runMessageLoop();
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "launcher_error.h"
@@ -12,26 +11,32 @@ struct LauncherState {
   DriverMode driverMode = DriverMode::UserMode;
 };
 
-// The platform side of the main routine. The Win32 entry point fills it with the real calls;
-// tests fill it with fakes to drive every phase rule.
+// The platform side of the main routine: plain functions, the real ones from the Win32 entry
+// point, fakes from the tests that drive every phase rule.
 struct LauncherSteps {
-  std::function<void()> initCommonControls;
-  std::function<void()> resetControlExitCode;
-  std::function<std::uint16_t()> userLanguage;
-  std::function<LauncherError(DriverMode)> checkDriverModeConflict;
-  std::function<int()> checkOsSupported;
+  void (*initCommonControls)();
+  void (*resetControlExitCode)();
+  std::uint16_t (*userLanguage)();
+  LauncherError (*checkDriverModeConflict)(DriverMode);
+  int (*checkOsSupported)();
   // Loads title and class name, registers the class and creates the hidden window; false when
   // the window does not exist (the run then ends with 1001).
-  std::function<bool()> createControlWindow;
-  std::function<std::int32_t()> controlWindowHandleBits;
-  std::function<int()> isAnotherInstanceRunning;
-  std::function<int()> isUserAdministrator;
-  std::function<LauncherError(const std::wstring& args, const LauncherState&)> runInstallFlow;
-  std::function<LauncherError()> runCleanupFlow;
-  std::function<void(LauncherError)> showErrorBox;
-  std::function<void()> destroyControlWindow;
+  bool (*createControlWindow)();
+  std::int32_t (*controlWindowHandleBits)();
+  int (*isAnotherInstanceRunning)();
+  int (*isUserAdministrator)();
+  LauncherError (*runInstallFlow)(const std::wstring& args, const LauncherState&);
+  LauncherError (*runCleanupFlow)();
+  // After a failed flow: drops end messages the setup posted, which would otherwise close the
+  // failure box the moment it opens.
+  void (*discardEndMessages)();
+  void (*showErrorBox)(LauncherError);
+  void (*destroyControlWindow)();
+  // After a successful flow: queues the end of the final loop behind whatever the setup posted,
+  // so its last exit code is recorded first.
+  void (*endMessageLoopAfterQueued)();
   // Runs the thread's message loop until the quit and returns ControlExitCode.
-  std::function<std::int32_t()> runMessageLoop;
+  std::int32_t (*runMessageLoop)();
 };
 
 // Phases 2 to 11 of the main routine; returns the exit code. `state` receives the process-wide

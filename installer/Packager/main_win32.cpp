@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "account_win32.h"
 #include "cleanup/cleanup_flow_win32.h"
 #include "control_window_win32.h"
 #include "error_box_win32.h"
@@ -9,8 +10,8 @@
 #include "launcher_phases.h"
 #include "phase_timing_win32.h"
 #include "runtime_failures_win32.h"
-#include "payload/payload_table.h"
 #include "payload/resource_extraction_win32.h"
+#include "resource_ids.h"
 #include "startup_checks_win32.h"
 
 namespace {
@@ -34,43 +35,58 @@ void RestrictDllSearchToSystemFolder() {
   }
 }
 
-LauncherSteps RealLauncherSteps(HINSTANCE instance) {
-  LauncherSteps steps;
-  steps.initCommonControls = [] {
-    INITCOMMONCONTROLSEX controls = {};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_WIN95_CLASSES;
-    InitCommonControlsEx(&controls);
-  };
-  steps.resetControlExitCode = [] {
-    ControlExitCode = 0;
-    ControlExitCodeReported = false;
-  };
-  steps.userLanguage = [] { return static_cast<std::uint16_t>(GetUserDefaultLangID()); };
-  steps.checkDriverModeConflict = CheckDriverModeConflict;
-  steps.checkOsSupported = CheckOsSupported;
-  steps.createControlWindow = [instance] {
-    LoadControlWindowTexts(instance);
-    RegisterControlWindowClass(instance);
-    return CreateControlWindow(instance) == 1;
-  };
-  steps.controlWindowHandleBits = [] {
-    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(ControlWindow));
-  };
-  steps.isAnotherInstanceRunning = [] {
-    return IsAnotherInstanceRunning(LoadResourceString(kInstanceNameStringId));
-  };
-  steps.isUserAdministrator = IsUserAdministrator;
-  steps.runInstallFlow = [](const std::wstring& args, const LauncherState& state) {
-    return RunInstallFlow(args, state.SetupOptions, state.WindowHandshake,
-                          RealInstallFlowSteps(ControlWindow));
-  };
-  steps.runCleanupFlow = [] { return RunCleanupFlow(ControlWindow); };
-  steps.showErrorBox = ShowErrorBox;
-  steps.destroyControlWindow = [] { DestroyWindow(ControlWindow); };
-  steps.runMessageLoop = RunControlMessageLoop;
-  return steps;
+void InitControls() {
+  INITCOMMONCONTROLSEX controls = {};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_WIN95_CLASSES;
+  InitCommonControlsEx(&controls);
 }
+
+void ResetControlExitCode() {
+  ControlExitCode = 0;
+  ControlExitCodeReported = false;
+}
+
+std::uint16_t UserLanguage() { return static_cast<std::uint16_t>(GetUserDefaultLangID()); }
+
+bool CreateControlWindowStep() {
+  LoadControlWindowTexts(AppInstance);
+  RegisterControlWindowClass(AppInstance);
+  return CreateControlWindow(AppInstance) == 1;
+}
+
+std::int32_t ControlWindowHandleBits() {
+  return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(ControlWindow));
+}
+
+int IsAnotherInstanceRunningStep() { return IsAnotherInstanceRunning(LoadResourceString(kInstanceNameStringId)); }
+
+LauncherError RunInstallFlowStep(const std::wstring& args, const LauncherState& state) {
+  return RunInstallFlow(args, state.SetupOptions, state.WindowHandshake, kRealInstallFlowSteps);
+}
+
+LauncherError RunCleanupFlowStep() { return RunCleanupSteps(kRealCleanupFlowSteps); }
+
+void DestroyControlWindow() { DestroyWindow(ControlWindow); }
+
+const LauncherSteps kRealLauncherSteps = {
+    InitControls,
+    ResetControlExitCode,
+    UserLanguage,
+    CheckDriverModeConflict,
+    CheckOsSupported,
+    CreateControlWindowStep,
+    ControlWindowHandleBits,
+    IsAnotherInstanceRunningStep,
+    IsUserAdministrator,
+    RunInstallFlowStep,
+    RunCleanupFlowStep,
+    DiscardEndMessages,
+    ShowErrorBox,
+    DestroyControlWindow,
+    EndMessageLoopAfterQueued,
+    RunControlMessageLoop,
+};
 
 }  // namespace
 
@@ -78,8 +94,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
   InstallRuntimeFailureHandlers();
   StartPhaseTiming();
   RestrictDllSearchToSystemFolder();
+  AppInstance = instance;
   static LauncherState state;
-  const int exitCode = RunLauncher(arguments ? arguments : L"", RealLauncherSteps(instance), state);
+  const int exitCode = RunLauncher(arguments ? arguments : L"", kRealLauncherSteps, state);
   MarkPhase("loop");
   WritePhaseTimes();
   return exitCode;

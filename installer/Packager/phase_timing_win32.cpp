@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "elapsed_time_win32.h"
@@ -56,35 +55,6 @@ void WritePhaseTimes() {
   if (!file.valid()) return;
   DWORD written = 0;
   WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-}
-
-InstallFlowSteps TimedInstallFlowSteps(InstallFlowSteps steps) {
-  InstallFlowSteps timed = steps;
-  timed.prepareWorkFolder = [inner = std::move(steps.prepareWorkFolder)](std::wstring& workFolder) {
-    MarkPhase("checks");
-    return inner(workFolder);
-  };
-  timed.writePortsFile = [inner = std::move(steps.writePortsFile)](const std::wstring& workFolder) {
-    MarkPhase("extraction");
-    const bool written = inner(workFolder);
-    MarkPhase("ports");
-    return written;
-  };
-  timed.runSetupAndWait = [inner = std::move(steps.runSetupAndWait)](const std::wstring& program,
-                                                                      const std::wstring& arguments) {
-    const int result = inner(program, arguments);
-    MarkPhase("setup");
-    return result;
-  };
-  timed.writeDriverModeMarkers = [inner = std::move(steps.writeDriverModeMarkers)](const std::wstring& args) {
-    inner(args);
-    MarkPhase("markers");
-  };
-  timed.deleteFolderTree = [inner = std::move(steps.deleteFolderTree)](const std::wstring& folder) {
-    inner(folder);
-    MarkPhase("deletion");
-  };
-  return timed;
 }
 
 #endif

@@ -3,7 +3,6 @@
 // (off by default); without it every call here is empty and the launcher is unchanged. With it,
 // the run appends one line "startup=<ms> checks=<ms> ... total=<ms>" to the file named by the
 // environment variable LAUNCHER_PHASE_TIMES, when that is set. Timing never alters a step.
-#include "install_flow.h"
 
 #if defined(LAUNCHER_PHASE_TIMING) && LAUNCHER_PHASE_TIMING
 
@@ -13,14 +12,11 @@ void StartPhaseTiming();
 void MarkPhase(const char* name);
 // Appends the figures to the file named by LAUNCHER_PHASE_TIMES, if set.
 void WritePhaseTimes();
-// The same steps, each marking the phase it ends.
-InstallFlowSteps TimedInstallFlowSteps(InstallFlowSteps steps);
 
 #else
 
 inline void StartPhaseTiming() {}
 inline void MarkPhase(const char*) {}
 inline void WritePhaseTimes() {}
-inline InstallFlowSteps TimedInstallFlowSteps(InstallFlowSteps steps) { return steps; }
 
 #endif

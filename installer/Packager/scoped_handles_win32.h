@@ -41,13 +41,7 @@ struct FindHandleTraits {
   static bool IsValid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
   static void Close(HANDLE h) { FindClose(h); }
 };
-struct LibraryTraits {
-  static HMODULE Invalid() { return nullptr; }
-  static bool IsValid(HMODULE h) { return h != nullptr; }
-  static void Close(HMODULE h) { FreeLibrary(h); }
-};
 
 using ScopedKernelHandle = ScopedHandle<HANDLE, KernelHandleTraits>;
 using ScopedRegistryKey = ScopedHandle<HKEY, RegistryKeyTraits>;
 using ScopedFindHandle = ScopedHandle<HANDLE, FindHandleTraits>;
-using ScopedLibrary = ScopedHandle<HMODULE, LibraryTraits>;

@@ -12,6 +12,3 @@ int CheckOsSupported();
 // 1 when another launcher holds the instance mark named `name`. This process's mark lasts
 // until it ends.
 int IsAnotherInstanceRunning(const std::wstring& name);
-
-// Non-zero when the token this process runs with has the Administrators group enabled.
-int IsUserAdministrator();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -41,61 +40,69 @@ struct FakeMachine {
   Calls calls;
   int libraryHandle = 0;  // its address stands for the loaded library
 
+  // The steps are plain functions: they reach the machine of the running test through `current`.
+  static FakeMachine* current;
+
   CleanupFlowSteps Steps() {
+    current = this;
     CleanupFlowSteps s;
-    s.prepareWorkFolder = [this](std::wstring& folder) {
-      calls.push_back(L"prepare");
-      if (!workFolderReady) return false;
-      folder = workFolder;
-      disk.insert(workFolder);  // the folder itself exists from now on
+    s.prepareWorkFolder = [](std::wstring& folder) {
+      FakeMachine& m = *current;
+      m.calls.push_back(L"prepare");
+      if (!m.workFolderReady) return false;
+      folder = m.workFolder;
+      m.disk.insert(m.workFolder);  // the folder itself exists from now on
       return true;
     };
-    s.loadString = [this](std::uint16_t id) {
-      const auto found = strings.find(id);
-      return found == strings.end() ? std::wstring() : found->second;
+    s.loadString = [](std::uint16_t id) {
+      const auto found = current->strings.find(id);
+      return found == current->strings.end() ? std::wstring() : found->second;
     };
-    s.extractResourceToFile = [this](std::uint16_t resourceId, const std::wstring& name, const std::wstring& folder) {
-      calls.push_back(L"extract " + std::to_wstring(resourceId) + L" " + name);
-      EXPECT_EQ(folder, workFolder);
-      if (failedExtractions.count(name) != 0) return false;
-      if (vanishedFiles.count(name) == 0) disk.insert(folder + name);
+    s.extractResourceToFile = [](std::uint16_t resourceId, const std::wstring& name, const std::wstring& folder) {
+      FakeMachine& m = *current;
+      m.calls.push_back(L"extract " + std::to_wstring(resourceId) + L" " + name);
+      EXPECT_EQ(folder, m.workFolder);
+      if (m.failedExtractions.count(name) != 0) return false;
+      if (m.vanishedFiles.count(name) == 0) m.disk.insert(folder + name);
       return true;
     };
-    s.isWindows64Bit = [this] { return windows64; };
-    s.pathExists = [this](const std::wstring& path) {
-      calls.push_back(L"exists " + path);
-      return disk.count(path) != 0;
+    s.isWindows64Bit = [] { return current->windows64; };
+    s.pathExists = [](const std::wstring& path) {
+      current->calls.push_back(L"exists " + path);
+      return current->disk.count(path) != 0;
     };
-    s.loadLibrary = [this](const std::wstring& path) -> CleanupLibraryHandle {
-      calls.push_back(L"load " + path);
-      return libraryLoads ? &libraryHandle : nullptr;
+    s.loadLibrary = [](const std::wstring& path) -> CleanupLibraryHandle {
+      current->calls.push_back(L"load " + path);
+      return current->libraryLoads ? &current->libraryHandle : nullptr;
     };
-    s.findEntry = [this](CleanupLibraryHandle library, const char* name) -> std::function<int()> {
-      EXPECT_EQ(library, &libraryHandle);
-      calls.push_back(L"find " + std::wstring(name, name + std::char_traits<char>::length(name)));
-      if (!libraryHasEntry) return {};
-      return [this] {
-        calls.push_back(L"entry");
+    s.findEntry = [](CleanupLibraryHandle library, const char* name) -> CleanupEntry {
+      EXPECT_EQ(library, &current->libraryHandle);
+      current->calls.push_back(L"find " + std::wstring(name, name + std::char_traits<char>::length(name)));
+      if (!current->libraryHasEntry) return nullptr;
+      return [] {
+        current->calls.push_back(L"entry");
         return 7;
       };
     };
-    s.freeLibrary = [this](CleanupLibraryHandle library) {
-      EXPECT_EQ(library, &libraryHandle);
-      calls.push_back(L"free");
+    s.freeLibrary = [](CleanupLibraryHandle library) {
+      EXPECT_EQ(library, &current->libraryHandle);
+      current->calls.push_back(L"free");
     };
-    s.runSetupAndWait = [this](const std::wstring& program, const std::wstring& arguments) {
-      calls.push_back(L"run " + program + L" " + arguments);
-      return runResult;
+    s.runSetupAndWait = [](const std::wstring& program, const std::wstring& arguments) {
+      current->calls.push_back(L"run " + program + L" " + arguments);
+      return current->runResult;
     };
-    s.deleteFolderTree = [this](const std::wstring& folder) { calls.push_back(L"delete " + folder); };
-    s.programFilesFolder = [this] { return programFiles; };
-    s.commonProgramsFolder = [this] { return commonPrograms; };
-    s.removeFolderIfEmpty = [this](const std::wstring& folder) { calls.push_back(L"remove " + folder); };
+    s.deleteFolderTree = [](const std::wstring& folder) { current->calls.push_back(L"delete " + folder); };
+    s.programFilesFolder = [] { return current->programFiles; };
+    s.commonProgramsFolder = [] { return current->commonPrograms; };
+    s.removeFolderIfEmpty = [](const std::wstring& folder) { current->calls.push_back(L"remove " + folder); };
     return s;
   }
 
   LauncherError Run() { return RunCleanupSteps(Steps()); }
 };
+
+FakeMachine* FakeMachine::current = nullptr;
 
 Calls Join(std::initializer_list<Calls> parts) {
   Calls all;
@@ -115,7 +122,7 @@ const Calls kLibraryCall = {L"load " + kLibrary, L"find RCVCLN_UninstPQCOMUSB", 
 
 struct FlowCase {
   const char* name;
-  std::function<void(FakeMachine&)> arrange;
+  void (*arrange)(FakeMachine&);
   LauncherError result;
   Calls calls;
 };
@@ -229,7 +236,7 @@ class CleanupProductFolders : public testing::TestWithParam<BaseCase> {};
 // The folders are offered on the successful path and after each kind of skip; an empty base
 // offers nothing below it.
 TEST_P(CleanupProductFolders, OffersTheFoldersBelowEachBaseInOrderOnEveryPath) {
-  const std::vector<std::function<void(FakeMachine&)>> paths = {
+  const std::vector<void (*)(FakeMachine&)> paths = {
       [](FakeMachine&) {},
       [](FakeMachine& m) { m.vanishedFiles = {L"VPESetup64.exe"}; },
       [](FakeMachine& m) { m.vanishedFiles = {L"PQCOMUSBCLN.dll"}; },

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,37 +19,41 @@ struct FakeInstall {
   std::wstring ranProgram;
   std::wstring ranArguments;
 
+  // The steps are plain functions: they reach the fake of the running test through `current`.
+  static FakeInstall* current;
+
   InstallFlowSteps Steps() {
+    current = this;
     InstallFlowSteps s;
-    s.prepareWorkFolder = [this](std::wstring& folder) {
-      calls.push_back(L"prepare");
+    s.prepareWorkFolder = [](std::wstring& folder) {
+      current->calls.push_back(L"prepare");
       folder = L"C:\\T\\{P}\\";
-      return folderReady;
+      return current->folderReady;
     };
-    s.writeInstallPayload = [this](const std::wstring& folder) {
-      calls.push_back(L"payload " + folder);
-      return payloadWritten;
+    s.writeInstallPayload = [](const std::wstring& folder) {
+      current->calls.push_back(L"payload " + folder);
+      return current->payloadWritten;
     };
-    s.buildSetupProgramPath = [this](const std::wstring& folder, std::wstring& path) {
+    s.buildSetupProgramPath = [](const std::wstring& folder, std::wstring& path) {
       path = folder + L"setup.exe";
-      return pathFits;
+      return current->pathFits;
     };
-    s.pathExists = [this](const std::wstring& path) {
-      calls.push_back(L"exists " + path);
-      return setupExists;
+    s.pathExists = [](const std::wstring& path) {
+      current->calls.push_back(L"exists " + path);
+      return current->setupExists;
     };
-    s.writePortsFile = [this](const std::wstring& folder) {
-      calls.push_back(L"ports " + folder);
-      return portsWritten;
+    s.writePortsFile = [](const std::wstring& folder) {
+      current->calls.push_back(L"ports " + folder);
+      return current->portsWritten;
     };
-    s.runSetupAndWait = [this](const std::wstring& program, const std::wstring& arguments) {
-      calls.push_back(L"run");
-      ranProgram = program;
-      ranArguments = arguments;
-      return runResult;
+    s.runSetupAndWait = [](const std::wstring& program, const std::wstring& arguments) {
+      current->calls.push_back(L"run");
+      current->ranProgram = program;
+      current->ranArguments = arguments;
+      return current->runResult;
     };
-    s.writeDriverModeMarkers = [this](const std::wstring& args) { calls.push_back(L"markers " + args); };
-    s.deleteFolderTree = [this](const std::wstring& folder) { calls.push_back(L"delete " + folder); };
+    s.writeDriverModeMarkers = [](const std::wstring& args) { current->calls.push_back(L"markers " + args); };
+    s.deleteFolderTree = [](const std::wstring& folder) { current->calls.push_back(L"delete " + folder); };
     return s;
   }
 
@@ -58,6 +61,8 @@ struct FakeInstall {
     return RunInstallFlow(args, L"/clone_wait", L"/W32:42:1024", Steps());
   }
 };
+
+FakeInstall* FakeInstall::current = nullptr;
 
 using Calls = std::vector<std::wstring>;
 
@@ -84,7 +89,7 @@ TEST(RunInstallFlow, OnlyTwoMeansTheRunFailed) {
 struct FailureCase {
   const char* name;
   const wchar_t* args;
-  std::function<void(FakeInstall&)> arrange;
+  void (*arrange)(FakeInstall&);
   bool windowCreated;
   std::int32_t exitCode;
   std::vector<LauncherError> boxes;
@@ -132,40 +137,48 @@ TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
       {"no control window, interactive", L"", [](FakeInstall&) {}, false, 1001, {1001}, {}},
       {"no control window, silent", L"-s1", [](FakeInstall&) {}, false, 1001, {}, {}},
   };
+  // What the main routine's steps saw, for the plain functions below.
+  static struct {
+    const FailureCase* c;
+    FakeInstall* install;
+    std::vector<LauncherError> boxes;
+    bool loopRan;
+    bool windowDestroyed;
+  } run;
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     FakeInstall install;
     c.arrange(install);
-    std::vector<LauncherError> boxes;
-    bool loopRan = false;
-    bool windowDestroyed = false;
+    run = {&c, &install, {}, false, false};
     LauncherSteps s;
     s.initCommonControls = [] {};
     s.resetControlExitCode = [] {};
     s.userLanguage = [] { return std::uint16_t{0x0409}; };
     s.checkDriverModeConflict = [](DriverMode) { return LauncherError{0}; };
     s.checkOsSupported = [] { return 1; };
-    s.createControlWindow = [&c] { return c.windowCreated; };
+    s.createControlWindow = [] { return run.c->windowCreated; };
     s.controlWindowHandleBits = [] { return std::int32_t{42}; };
     s.isAnotherInstanceRunning = [] { return 0; };
     s.isUserAdministrator = [] { return 1; };
-    s.runInstallFlow = [&install](const std::wstring& args, const LauncherState& state) {
-      return RunInstallFlow(args, state.SetupOptions, state.WindowHandshake, install.Steps());
+    s.runInstallFlow = [](const std::wstring& args, const LauncherState& state) {
+      return RunInstallFlow(args, state.SetupOptions, state.WindowHandshake, run.install->Steps());
     };
     s.runCleanupFlow = [] { return LauncherError{0}; };
-    s.showErrorBox = [&boxes](LauncherError code) { boxes.push_back(code); };
-    s.destroyControlWindow = [&windowDestroyed] { windowDestroyed = true; };
-    s.runMessageLoop = [&loopRan] {
-      loopRan = true;
+    s.discardEndMessages = [] {};
+    s.showErrorBox = [](LauncherError code) { run.boxes.push_back(code); };
+    s.destroyControlWindow = [] { run.windowDestroyed = true; };
+    s.endMessageLoopAfterQueued = [] {};
+    s.runMessageLoop = [] {
+      run.loopRan = true;
       return std::int32_t{7};
     };
     LauncherState state;
 
     EXPECT_EQ(RunLauncher(c.args, s, state), c.exitCode);
-    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(run.boxes, c.boxes);
     EXPECT_EQ(install.calls, c.calls);
-    EXPECT_EQ(loopRan, c.exitCode != 1001) << "the final loop runs only after a successful flow";
-    EXPECT_EQ(windowDestroyed, c.windowCreated && c.exitCode == 1001);
+    EXPECT_EQ(run.loopRan, c.exitCode != 1001) << "the final loop runs only after a successful flow";
+    EXPECT_EQ(run.windowDestroyed, c.windowCreated && c.exitCode == 1001);
   }
 }
 

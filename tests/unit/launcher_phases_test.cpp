@@ -24,31 +24,60 @@ struct FakePlatform {
   std::wstring flowHandshake;
   std::wstring flowSetupOptions;
 
+  std::string lastCallBeforeBox;
+
+  // The steps are plain functions: they reach the fake of the running test through `current`.
+  static FakePlatform* current;
+
   LauncherSteps Steps() {
+    current = this;
     LauncherSteps s;
-    s.initCommonControls = [this] { calls.push_back("commonControls"); };
-    s.resetControlExitCode = [this] { calls.push_back("reset"); };
-    s.userLanguage = [this] { return language; };
-    s.checkDriverModeConflict = [this](DriverMode mode) {
-      calls.push_back("conflict");
-      requestedMode = mode;
-      return conflict;
+    s.initCommonControls = [] { current->calls.push_back("commonControls"); };
+    s.resetControlExitCode = [] { current->calls.push_back("reset"); };
+    s.userLanguage = [] { return current->language; };
+    s.checkDriverModeConflict = [](DriverMode mode) {
+      current->calls.push_back("conflict");
+      current->requestedMode = mode;
+      return current->conflict;
     };
-    s.checkOsSupported = [this] { calls.push_back("os"); return osSupported; };
-    s.createControlWindow = [this] { calls.push_back("window"); return windowCreated; };
+    s.checkOsSupported = [] {
+      current->calls.push_back("os");
+      return current->osSupported;
+    };
+    s.createControlWindow = [] {
+      current->calls.push_back("window");
+      return current->windowCreated;
+    };
     s.controlWindowHandleBits = [] { return std::int32_t{42}; };
-    s.isAnotherInstanceRunning = [this] { calls.push_back("instance"); return anotherInstance; };
-    s.isUserAdministrator = [this] { calls.push_back("admin"); return administrator; };
-    s.runInstallFlow = [this](const std::wstring&, const LauncherState& state) {
-      calls.push_back("install");
-      flowHandshake = state.WindowHandshake;
-      flowSetupOptions = state.SetupOptions;
-      return flowResult;
+    s.isAnotherInstanceRunning = [] {
+      current->calls.push_back("instance");
+      return current->anotherInstance;
     };
-    s.runCleanupFlow = [this] { calls.push_back("cleanup"); return flowResult; };
-    s.showErrorBox = [this](LauncherError code) { boxes.push_back(code); };
-    s.destroyControlWindow = [this] { calls.push_back("destroy"); };
-    s.runMessageLoop = [this] { calls.push_back("loop"); return controlExitCode; };
+    s.isUserAdministrator = [] {
+      current->calls.push_back("admin");
+      return current->administrator;
+    };
+    s.runInstallFlow = [](const std::wstring&, const LauncherState& state) {
+      current->calls.push_back("install");
+      current->flowHandshake = state.WindowHandshake;
+      current->flowSetupOptions = state.SetupOptions;
+      return current->flowResult;
+    };
+    s.runCleanupFlow = [] {
+      current->calls.push_back("cleanup");
+      return current->flowResult;
+    };
+    s.discardEndMessages = [] { current->calls.push_back("discard"); };
+    s.showErrorBox = [](LauncherError code) {
+      current->boxes.push_back(code);
+      current->lastCallBeforeBox = current->calls.back();
+    };
+    s.destroyControlWindow = [] { current->calls.push_back("destroy"); };
+    s.endMessageLoopAfterQueued = [] { current->calls.push_back("end"); };
+    s.runMessageLoop = [] {
+      current->calls.push_back("loop");
+      return current->controlExitCode;
+    };
     return s;
   }
 
@@ -58,6 +87,8 @@ struct FakePlatform {
   }
 };
 
+FakePlatform* FakePlatform::current = nullptr;
+
 using Calls = std::vector<std::string>;
 using Boxes = std::vector<LauncherError>;
 
@@ -66,7 +97,7 @@ TEST(RunLauncher, SuccessfulInstallEndsInTheMessageLoop) {
   p.controlExitCode = 3;
   EXPECT_EQ(p.Run(L""), 3);
   EXPECT_EQ(p.calls, (Calls{"commonControls", "reset", "conflict", "os", "window", "instance", "admin",
-                            "install", "loop"}));
+                            "install", "end", "loop"}));
   EXPECT_TRUE(p.boxes.empty());
   EXPECT_EQ(p.flowHandshake, L"/W32:42:1024");
   EXPECT_EQ(p.flowSetupOptions, L"/clone_wait");
@@ -75,8 +106,24 @@ TEST(RunLauncher, SuccessfulInstallEndsInTheMessageLoop) {
 TEST(RunLauncher, CleanupModeRunsTheCleanupFlow) {
   FakePlatform p;
   EXPECT_EQ(p.Run(L"-u3"), 0);
-  EXPECT_EQ(p.calls.back(), "loop");
-  EXPECT_EQ(p.calls[p.calls.size() - 2], "cleanup");
+  EXPECT_EQ(Calls(p.calls.end() - 3, p.calls.end()), (Calls{"cleanup", "end", "loop"}));
+}
+
+// End messages the setup posted before a failure are dropped before the box opens, or they
+// would close it at once; the final loop's end is queued only after a successful flow.
+TEST(RunLauncher, FailedFlowDropsEndMessagesBeforeTheBox) {
+  for (const wchar_t* args : {L"", L"-u3"}) {
+    FakePlatform p;
+    p.flowResult = 1001;
+    EXPECT_EQ(p.Run(args), 1001);
+    EXPECT_EQ(Calls(p.calls.end() - 3, p.calls.end()),
+              (Calls{std::wstring(args).empty() ? "install" : "cleanup", "discard", "destroy"}));
+  }
+  FakePlatform interactive;
+  interactive.flowResult = 1001;
+  interactive.Run(L"");
+  EXPECT_EQ(interactive.boxes, Boxes{1001});
+  EXPECT_EQ(interactive.lastCallBeforeBox, "discard");
 }
 
 struct PhaseCase {

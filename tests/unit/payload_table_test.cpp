@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "payload/payload_table.h"
+#include "resource_ids.h"
 
 namespace {
 

@@ -6,17 +6,24 @@
 
 namespace {
 
-// A clock that moves only when slept on, or by `perAttemptMs` on each attempt.
+// A clock that moves only when slept on, or by `perReadMs` on each reading.
 struct FakeClock {
   std::uint32_t now = 0;
+  std::uint32_t perReadMs = 0;
   std::vector<std::uint32_t> sleeps;
+  // The clock is plain functions: they reach the fake of the running test through `current`.
+  static FakeClock* current;
   RetryClock clock() {
-    return {[this] { return now; }, [this](std::uint32_t ms) {
-              sleeps.push_back(ms);
-              now += ms;
+    current = this;
+    return {[] { return current->now += current->perReadMs; },
+            [](std::uint32_t ms) {
+              current->sleeps.push_back(ms);
+              current->now += ms;
             }};
   }
 };
+
+FakeClock* FakeClock::current = nullptr;
 
 constexpr RetryPolicy kPolicy{10, 80, 300};
 
@@ -57,9 +64,8 @@ TEST(RetryWithBackoff, AHoldShorterThanTheBoundIsWaitedOut) {
 
   FakeClock busy;
   int attempts = 0;
-  RetryClock moving = busy.clock();
-  moving.nowMs = [&] { return busy.now += 7; };
-  EXPECT_FALSE(RetryWithBackoff(kPolicy, moving, [&] {
+  busy.perReadMs = 7;
+  EXPECT_FALSE(RetryWithBackoff(kPolicy, busy.clock(), [&] {
     ++attempts;
     return AttemptResult::Again;
   }));

@@ -10,12 +10,30 @@
 #include <vector>
 
 #include "cleanup/cleanup_flow_win32.h"
-#include "cleanup/folder_services_win32.h"
+#include "folders/folder_services_win32.h"
 #include "launcher_process.h"
 
 namespace {
 
 // --- Loading the cleanup library ----------------------------------------------------------------
+
+// What the fake LoadLibraryExW was asked and what it answers.
+struct {
+  DWORD firstError;  // 0: the first call loads it
+  HMODULE loaded;
+  std::vector<DWORD> flags;
+  std::vector<std::wstring> paths;
+} seen;
+
+HMODULE WINAPI FakeLoadLibraryEx(LPCWSTR path, HANDLE, DWORD flags) {
+  seen.paths.push_back(path);
+  seen.flags.push_back(flags);
+  if (seen.flags.size() == 1 && seen.firstError != 0) {
+    SetLastError(seen.firstError);
+    return nullptr;
+  }
+  return seen.loaded;
+}
 
 TEST(CleanupLibraryLoad, UsesTheSafeSearchFlagsAndFallsBackOnlyWhereTheyAreUnknown) {
   const HMODULE loaded = reinterpret_cast<HMODULE>(0x10000);
@@ -31,22 +49,16 @@ TEST(CleanupLibraryLoad, UsesTheSafeSearchFlagsAndFallsBackOnlyWhereTheyAreUnkno
       {"library missing", ERROR_MOD_NOT_FOUND, nullptr, {safeFlags}},
       {"library broken", ERROR_BAD_EXE_FORMAT, nullptr, {safeFlags}},
   };
+  const LibraryCalls fake = {FakeLoadLibraryEx};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<DWORD> flags;
-    std::vector<std::wstring> paths;
-    const HMODULE result = LoadCleanupLibraryWith(L"C:\\T\\{P}\\PQCOMUSBCLN.dll", [&](const wchar_t* path, DWORD f) {
-      paths.push_back(path);
-      flags.push_back(f);
-      if (flags.size() == 1 && c.firstError != 0) {
-        SetLastError(c.firstError);
-        return static_cast<HMODULE>(nullptr);
-      }
-      return loaded;
-    });
+    seen = {c.firstError, loaded, {}, {}};
+    const LibraryCalls* real = SetLibraryCallsForTesting(&fake);
+    const HMODULE result = LoadCleanupLibrary(L"C:\\T\\{P}\\PQCOMUSBCLN.dll");
+    SetLibraryCallsForTesting(real);
     EXPECT_EQ(result, c.expected);
-    EXPECT_EQ(flags, c.flags);
-    for (const std::wstring& path : paths) EXPECT_EQ(path, L"C:\\T\\{P}\\PQCOMUSBCLN.dll");
+    EXPECT_EQ(seen.flags, c.flags);
+    for (const std::wstring& path : seen.paths) EXPECT_EQ(path, L"C:\\T\\{P}\\PQCOMUSBCLN.dll");
   }
 }
 

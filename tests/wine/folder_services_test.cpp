@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/folder_paths.h"
-#include "cleanup/folder_services_win32.h"
+#include "folders/folder_paths.h"
+#include "folders/folder_services_win32.h"
 #include "launcher_process.h"
 #include "registry_fixture.h"
 #include "unix_links.h"
@@ -69,32 +69,17 @@ void Build(const std::wstring& root, const std::vector<std::wstring>& entries) {
 // Replaces the folder services' platform calls for one test and records the removals.
 class RecordedCalls {
  public:
-  RecordedCalls() : saved_(FolderServicesPlatform()) {
-    FolderServicesCalls& calls = FolderServicesPlatform();
-    const FolderServicesCalls real = RealFolderServicesCalls();
-    calls.markForDeletion = [this, real](HANDLE entry, const std::wstring& path) -> DWORD {
-      Record(L"mark ", path.c_str());
-      if (failDelete == path) return ERROR_SHARING_VIOLATION;
-      if (keepFolder == path) {
-        if (instead) instead(path);
-        return ERROR_SUCCESS;
-      }
-      return real.markForDeletion(entry, path);
-    };
-    calls.removeDirectory = [this, real](const wchar_t* path) {
-      Record(L"rmdir ", path);
-      return real.removeDirectory(path);
-    };
-    calls.setFileAttributes = [this, real](const wchar_t* path, DWORD attributes) {
-      Record(L"attrib ", path);
-      return real.setFileAttributes(path, attributes);
-    };
-    calls.beforeOpen = [this](const std::wstring& path) {
-      Record(L"open ", path.c_str());
-      if (beforeOpen) beforeOpen(path);
-    };
+  RecordedCalls() {
+    static const FolderServicesCalls recording = {RecordRemoveDirectory, RecordSetFileAttributes, BeforeOpen,
+                                                  IdentifyHandle, MarkForDeletion,
+                                                  kRealFolderServicesCalls.findKernel32Export};
+    saved_ = SetFolderServicesCallsForTesting(&recording);
+    active_ = this;
   }
-  ~RecordedCalls() { FolderServicesPlatform() = saved_; }
+  ~RecordedCalls() {
+    SetFolderServicesCallsForTesting(saved_);
+    active_ = nullptr;
+  }
 
   // Calls on `path` itself or anything below it.
   std::vector<std::wstring> CallsAtOrBelow(const std::wstring& path) const {
@@ -124,6 +109,8 @@ class RecordedCalls {
   std::wstring keepFolder;  // marking this path is not passed on; `instead` runs, if set
   std::function<void(const std::wstring& path)> instead;
   std::function<void(const std::wstring& path)> beforeOpen;  // runs before the entry is opened
+  // Answers in place of the handle's own identity, if set.
+  std::function<bool(HANDLE entry, EntryIdentity& identity)> identify;
 
  private:
   void Record(const wchar_t* call, const wchar_t* path) {
@@ -131,8 +118,37 @@ class RecordedCalls {
     if (refuseAll) throw std::runtime_error("unexpected call: " + Utf8(log.back()));
   }
 
-  FolderServicesCalls saved_;
+  static DWORD MarkForDeletion(HANDLE entry, const std::wstring& path) {
+    active_->Record(L"mark ", path.c_str());
+    if (active_->failDelete == path) return ERROR_SHARING_VIOLATION;
+    if (active_->keepFolder == path) {
+      if (active_->instead) active_->instead(path);
+      return ERROR_SUCCESS;
+    }
+    return kRealFolderServicesCalls.markForDeletion(entry, path);
+  }
+  static BOOL WINAPI RecordRemoveDirectory(LPCWSTR path) {
+    active_->Record(L"rmdir ", path);
+    return kRealFolderServicesCalls.removeDirectory(path);
+  }
+  static BOOL WINAPI RecordSetFileAttributes(LPCWSTR path, DWORD attributes) {
+    active_->Record(L"attrib ", path);
+    return kRealFolderServicesCalls.setFileAttributes(path, attributes);
+  }
+  static void BeforeOpen(const std::wstring& path) {
+    active_->Record(L"open ", path.c_str());
+    if (active_->beforeOpen) active_->beforeOpen(path);
+  }
+  static bool IdentifyHandle(HANDLE entry, EntryIdentity& identity) {
+    if (active_->identify) return active_->identify(entry, identity);
+    return kRealFolderServicesCalls.identifyHandle(entry, identity);
+  }
+
+  static RecordedCalls* active_;
+  const FolderServicesCalls* saved_ = nullptr;
 };
+
+RecordedCalls* RecordedCalls::active_ = nullptr;
 
 class FolderServices : public ::testing::Test {
  protected:
@@ -276,7 +292,7 @@ TEST_F(FolderServices, DeleteFolderTreeRemovesALinkItselfWhereTheSystemOpensIt) 
   calls.instead = [](const std::wstring& path) { RemoveFolderLink(path); };
   std::wstring lastOpened;
   calls.beforeOpen = [&](const std::wstring& path) { lastOpened = path; };
-  FolderServicesPlatform().identifyHandle = [&](HANDLE entry, EntryIdentity& identity) {
+  calls.identify = [&](HANDLE entry, EntryIdentity& identity) {
     if (!IdentifyHandle(entry, identity)) return false;
     if (lastOpened == link) identity.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
@@ -572,22 +588,27 @@ TEST(FolderWordSize, IsWow64AnswersOnlyWhatIsWow64ProcessSaysOnSuccess) {
       {"reports none", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(ReportsNative)), 0},
       {"call fails", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(FailsButSaysWow64)), 0},
   };
-  const FolderServicesCalls saved = FolderServicesPlatform();
+  static struct {
+    FARPROC function;
+    std::string lookedUp;
+  } lookup;
+  FolderServicesCalls calls = kRealFolderServicesCalls;
+  calls.findKernel32Export = [](const char* name) {
+    lookup.lookedUp = name;
+    return lookup.function;
+  };
+  const FolderServicesCalls* real = SetFolderServicesCallsForTesting(&calls);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string lookedUp;
-    FolderServicesPlatform().findKernel32Export = [&](const char* name) {
-      lookedUp = name;
-      return c.function;
-    };
+    lookup = {c.function, ""};
     askedAbout = nullptr;
     EXPECT_EQ(IsWow64(), c.expected);
-    EXPECT_EQ(lookedUp, "IsWow64Process");
+    EXPECT_EQ(lookup.lookedUp, "IsWow64Process");
     if (c.function != nullptr) {
       EXPECT_EQ(askedAbout, GetCurrentProcess());
     }
   }
-  FolderServicesPlatform() = saved;
+  SetFolderServicesCallsForTesting(real);
 }
 
 }  // namespace

@@ -34,10 +34,6 @@ bool ReadRegistryDword(HKEY root, const std::wstring& path, const std::wstring& 
          type == REG_DWORD;
 }
 
-bool RegistryValueExists(HKEY root, const std::wstring& path, const std::wstring& name) {
-  return RegGetValueW(root, path.c_str(), name.c_str(), RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-}
-
 bool RegistryKeyExists(HKEY root, const std::wstring& path) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;

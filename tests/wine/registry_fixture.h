@@ -11,5 +11,4 @@ void SetRegistryDword(HKEY root, const std::wstring& path, const std::wstring& n
 void SetRegistryString(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& value);
 void CreateRegistryKey(HKEY root, const std::wstring& path);
 bool ReadRegistryDword(HKEY root, const std::wstring& path, const std::wstring& name, DWORD& value);
-bool RegistryValueExists(HKEY root, const std::wstring& path, const std::wstring& name);
 bool RegistryKeyExists(HKEY root, const std::wstring& path);

@@ -26,8 +26,8 @@ bool FormPayloadPath(const std::wstring& workFolder, const std::wstring& name, s
 void CallCleanupEntry(const CleanupFlowSteps& steps, const std::wstring& libraryPath) {
   const CleanupLibraryHandle library = steps.loadLibrary(libraryPath);
   if (library == nullptr) return;
-  const std::function<int()> entry = steps.findEntry(library, kCleanupEntryName);
-  if (entry) entry();
+  const CleanupEntry entry = steps.findEntry(library, kCleanupEntryName);
+  if (entry != nullptr) entry();
   steps.freeLibrary(library);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "launcher_error.h"
@@ -8,30 +7,35 @@
 // The cleanup library as loaded; null when it did not load.
 using CleanupLibraryHandle = void*;
 
-// The platform side of the cleanup flow; the Win32 build fills it with the real calls.
+// The library's uninstall entry, taken as a function without arguments returning int: without
+// arguments, a call through either usual calling convention leaves the stack as it found it.
+using CleanupEntry = int (*)();
+
+// The platform side of the cleanup flow: plain functions, the real ones in
+// cleanup_flow_win32.cpp, fakes in the tests.
 struct CleanupFlowSteps {
   // Forms WorkFolder (ends with a backslash) and creates it; false when it cannot be had.
-  std::function<bool(std::wstring& workFolder)> prepareWorkFolder;
+  bool (*prepareWorkFolder)(std::wstring& workFolder);
   // The string-table text; empty when there is none.
-  std::function<std::wstring(std::uint16_t stringId)> loadString;
+  std::wstring (*loadString)(std::uint16_t stringId);
   // Writes the raw-data resource to workFolder + fileName; false when the file could not be
   // written whole.
-  std::function<bool(std::uint16_t resourceId, const std::wstring& fileName, const std::wstring& workFolder)>
-      extractResourceToFile;
-  std::function<bool()> isWindows64Bit;
-  std::function<bool(const std::wstring& path)> pathExists;
-  std::function<CleanupLibraryHandle(const std::wstring& path)> loadLibrary;
-  // The exported entry as something to call; empty when the library lacks it.
-  std::function<std::function<int()>(CleanupLibraryHandle library, const char* name)> findEntry;
-  std::function<void(CleanupLibraryHandle library)> freeLibrary;
+  bool (*extractResourceToFile)(std::uint16_t resourceId, const std::wstring& fileName,
+                                const std::wstring& workFolder);
+  bool (*isWindows64Bit)();
+  bool (*pathExists)(const std::wstring& path);
+  CleanupLibraryHandle (*loadLibrary)(const std::wstring& path);
+  // Null when the library lacks the entry.
+  CleanupEntry (*findEntry)(CleanupLibraryHandle library, const char* name);
+  void (*freeLibrary)(CleanupLibraryHandle library);
   // 2 when the program could not be started or crashed without reporting a code; returns only
   // after the program has ended.
-  std::function<int(const std::wstring& program, const std::wstring& arguments)> runSetupAndWait;
-  std::function<void(const std::wstring& folder)> deleteFolderTree;
+  int (*runSetupAndWait)(const std::wstring& program, const std::wstring& arguments);
+  void (*deleteFolderTree)(const std::wstring& folder);
   // Base folders without a trailing backslash; empty when there is none to look at.
-  std::function<std::wstring()> programFilesFolder;
-  std::function<std::wstring()> commonProgramsFolder;
-  std::function<void(const std::wstring& folder)> removeFolderIfEmpty;
+  std::wstring (*programFilesFolder)();
+  std::wstring (*commonProgramsFolder)();
+  void (*removeFolderIfEmpty)(const std::wstring& folder);
 };
 
 constexpr char kCleanupEntryName[] = "RCVCLN_UninstPQCOMUSB";

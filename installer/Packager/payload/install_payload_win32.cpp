@@ -4,6 +4,7 @@
 
 #include "payload/fixed_path.h"
 #include "payload/payload_table.h"
+#include "resource_ids.h"
 #include "payload/resource_extraction_win32.h"
 
 namespace {

@@ -30,8 +30,3 @@ extern const PayloadEntry CleanupPayload[kCleanupPayloadCount];
 // The tree entry with that number, or nullptr.
 const PayloadFolder* FindPayloadFolder(int number);
 
-// String ids of names the flows load besides the table rows.
-constexpr std::uint16_t kProductCodeStringId = 123;
-constexpr std::uint16_t kSetupProgramStringId = 114;
-constexpr std::uint16_t kInstanceNameStringId = 111;
-constexpr std::uint16_t kWindowTitleStringId = 60;

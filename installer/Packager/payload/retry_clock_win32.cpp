@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
-RetryClock RealRetryClock() {
-  RetryClock clock;
-  clock.nowMs = [] { return static_cast<std::uint32_t>(GetTickCount()); };
-  clock.sleepMs = [](std::uint32_t ms) { Sleep(ms); };
-  return clock;
-}
+namespace {
+
+std::uint32_t TickMs() { return static_cast<std::uint32_t>(GetTickCount()); }
+void SleepMs(std::uint32_t ms) { Sleep(ms); }
+
+}  // namespace
+
+const RetryClock kRealRetryClock = {TickMs, SleepMs};

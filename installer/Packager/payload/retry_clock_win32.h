@@ -2,4 +2,4 @@
 #include "payload/retry_policy.h"
 
 // The system's millisecond tick and Sleep.
-RetryClock RealRetryClock();
+extern const RetryClock kRealRetryClock;

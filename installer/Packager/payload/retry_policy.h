@@ -1,6 +1,6 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
-#include <functional>
 
 // Retrying a file-system step that another program holds up for a moment: virus scanners, the
 // compatibility assistant and a program that has just ended keep new files open for
@@ -26,12 +26,29 @@ enum class AttemptResult {
 
 // Milliseconds from a monotonic clock (wrapping is fine), and a sleep.
 struct RetryClock {
-  std::function<std::uint32_t()> nowMs;
-  std::function<void(std::uint32_t ms)> sleepMs;
+  std::uint32_t (*nowMs)();
+  void (*sleepMs)(std::uint32_t ms);
 };
 
-// Runs `attempt` until it is Done (true), Failed (false) or the bound has passed (false).
-bool RetryWithBackoff(const RetryPolicy& policy, const RetryClock& clock, const std::function<AttemptResult()>& attempt);
+// Runs `attempt` (AttemptResult()) until it is Done (true), Failed (false) or the bound has
+// passed (false).
+template <typename Attempt>
+bool RetryWithBackoff(const RetryPolicy& policy, const RetryClock& clock, const Attempt& attempt) {
+  const std::uint32_t start = clock.nowMs();
+  std::uint32_t delay = policy.firstDelayMs;
+  for (;;) {
+    const AttemptResult result = attempt();
+    if (result == AttemptResult::Done) return true;
+    if (result == AttemptResult::Failed) return false;
+    // Unsigned difference: correct across a wrap of the clock.
+    const std::uint32_t elapsed = clock.nowMs() - start;
+    if (elapsed >= policy.boundMs) return false;
+    if (result == AttemptResult::Held) {
+      clock.sleepMs(std::min(delay, policy.boundMs - elapsed));
+      delay = std::min(delay * 2, policy.maxDelayMs);
+    }
+  }
+}
 
 // Windows error codes that mean "held by someone else for now": access denied (also what a
 // file pending deletion or a running image gives), sharing and lock violations, a folder that

@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "cleanup/nt_files_win32.h"
-#include "cleanup/tree_removal_win32.h"
-#include "payload/payload_table.h"
+#include "account_win32.h"
+#include "folders/nt_files_win32.h"
+#include "folders/tree_removal_win32.h"
 #include "payload/resource_extraction_win32.h"
 #include "payload/retry_clock_win32.h"
 #include "payload/retry_policy.h"
 #include "payload/work_folder_names.h"
 #include "payload/work_folder_security.h"
+#include "resource_ids.h"
 #include "scoped_handles_win32.h"
-#include "startup_checks_win32.h"
 
 namespace {
 
@@ -99,10 +99,6 @@ std::wstring GetWorkBaseFolder() {
   return WithTrailingBackslash(buffer) + L"Temp\\";
 }
 
-std::wstring FormWorkFolderPath() {
-  return GetWorkBaseFolder() + LoadResourceString(kProductCodeStringId) + L"\\";
-}
-
 PSECURITY_DESCRIPTOR BuildWorkFolderSecurityDescriptor() {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
@@ -134,7 +130,7 @@ bool PrepareWorkFolder(std::wstring& workFolder) {
   bool made = false;
   if (held.base.valid()) {
     std::uint32_t asideAttempt = 0;
-    made = RetryWithBackoff(kTransientHoldRetry, RealRetryClock(), [&] {
+    made = RetryWithBackoff(kTransientHoldRetry, kRealRetryClock, [&] {
       HANDLE folder = nullptr;
       // Created and opened in one step: the handle is the new, empty folder, with its access
       // list from the start.

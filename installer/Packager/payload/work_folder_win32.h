@@ -8,9 +8,6 @@
 // Temp when that cannot be had.
 std::wstring GetWorkBaseFolder();
 
-// Base folder + product code (string 123) + "\". Does not touch the disk.
-std::wstring FormWorkFolderPath();
-
 // Forms WorkFolder and makes it new, created and opened in one step, and holds it open without
 // delete sharing until DeleteWorkFolder, so no one can rename, replace or delete it while the
 // payload is written and run. Whatever stood at its place first (a folder left by an earlier

@@ -1,6 +1,5 @@
 #include "ports_format.h"
 
-#include <limits>
 
 #include "decimal_text.h"
 
@@ -78,22 +77,8 @@ std::string TextOrEmpty(const ValueRead& read) {
 }
 
 std::int32_t LeadingDecimal(const std::string& text, std::size_t from) {
-  std::size_t at = from;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  // Saturate just past the 32-bit range so a long digit run cannot overflow the accumulator.
-  const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t magnitude = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    magnitude = magnitude * 10 + (text[at] - '0');
-    if (magnitude > limit) magnitude = limit;
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
+  if (from >= text.size()) return 0;
+  return SaturatedDecimal(text.data() + from, text.data() + text.size());
 }
 
 std::int32_t DeviceInstanceNumber(const std::string& deviceKeyName) {

@@ -11,6 +11,6 @@ struct DriverModeMarkerPlan {
 
 DriverModeMarkerPlan PlanDriverModeMarkers(const std::wstring& args);
 
-// Writes the planned values under the kernel-mode driver's service key ("CustomerType" first,
-// each value in its own open of the existing key; nothing is created). Win32 only.
-void WriteDriverModeMarkers(const std::wstring& args);
+// The kernel-mode driver's service key under HKEY_LOCAL_MACHINE: the markers go there, and its
+// presence is what the driver-mode conflict check looks for.
+constexpr wchar_t kKernelDriverServiceKey[] = L"SYSTEM\\CurrentControlSet\\Services\\VtrCe";

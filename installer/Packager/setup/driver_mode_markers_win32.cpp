@@ -1,11 +1,11 @@
+#include "setup/driver_mode_markers_win32.h"
+
 #include <windows.h>
 
 #include "scoped_handles_win32.h"
 #include "setup/driver_mode_markers.h"
 
 namespace {
-
-const wchar_t kKernelDriverServiceKey[] = L"SYSTEM\\CurrentControlSet\\Services\\VtrCe";
 
 // Each value gets its own open of the existing key; the key is never created.
 void SetServiceDword(const wchar_t* name, DWORD value) {

@@ -1,7 +1,8 @@
 #include "launcher_options.h"
 
 #include <cwchar>
-#include <limits>
+
+#include "decimal_text.h"
 
 bool HasOption(const std::wstring& args, const wchar_t* option) {
   return args.find(option) != std::wstring::npos;
@@ -14,23 +15,7 @@ std::int32_t ReadNumber(const wchar_t* text, std::size_t length) {
                       *p == L'\f')) {
     ++p;
   }
-  bool negative = false;
-  if (p != end && (*p == L'+' || *p == L'-')) {
-    negative = *p == L'-';
-    ++p;
-  }
-  // Accumulate the magnitude, saturating just past the 32-bit range so long digit runs cannot
-  // overflow the accumulator.
-  const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t magnitude = 0;
-  for (; p != end && *p >= L'0' && *p <= L'9'; ++p) {
-    magnitude = magnitude * 10 + (*p - L'0');
-    if (magnitude > limit) magnitude = limit;
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
+  return SaturatedDecimal(p, end);
 }
 
 const wchar_t* LanguageOptionFor(std::uint16_t langId) {

@@ -3,7 +3,6 @@
 #include "control_window_win32.h"
 #include "scoped_handles_win32.h"
 #include "setup/setup_run_outcome.h"
-#include "window_handshake.h"
 
 namespace {
 
@@ -26,11 +25,10 @@ void WaitServingSentMessages(HANDLE process) {
 
 }  // namespace
 
-int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments, std::size_t length,
-                    HWND controlWindow) {
+int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments) {
   // The program is named separately, so nothing on the command line can change what runs; the
   // quoted path is still its first token, as programs expect.
-  std::wstring commandLine = L"\"" + program + L"\" " + arguments.substr(0, length);
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
   const std::size_t slash = program.find_last_of(L'\\');
   const std::wstring folder = slash == std::wstring::npos ? std::wstring() : program.substr(0, slash);
 
@@ -46,18 +44,5 @@ int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments, 
   WaitServingSentMessages(processHandle.get());
   DWORD exitStatus = 0;
   if (!GetExitCodeProcess(processHandle.get(), &exitStatus)) exitStatus = 0;
-  if (JudgeEndedRun(exitStatus, ExitCodeReported()) == 2) {
-    // The flow fails and the final loop never runs. An end message the program posted would
-    // only close the failure box the moment it opens.
-    MSG message;
-    while (controlWindow != nullptr && PeekMessageW(&message, controlWindow, kEndMessage, kEndMessage, PM_REMOVE)) {
-    }
-    return 2;
-  }
-
-  // Every successful flow must end the final loop; this comes after whatever the program
-  // posted, so its last exit code is recorded first. A window that is gone can take no
-  // message, so the loop is then ended directly, keeping the code recorded so far.
-  if (controlWindow == nullptr || !PostMessageW(controlWindow, kEndMessage, 0, 0)) PostQuitMessage(0);
-  return 0;
+  return JudgeEndedRun(exitStatus, ExitCodeReported());
 }

@@ -7,8 +7,6 @@
 // first token followed by `arguments`, in the program's folder, and returns only after it has
 // ended. While waiting it serves messages sent to this thread but leaves posted ones queued.
 // Returns 2 when the program cannot be started, or when it crashed (an exception status) without
-// having reported an exit code to the control window; else 0. After the program has ended, it posts
-// the end message to `controlWindow` (when not null) so the final message loop ends after any
-// exit code the program posted.
-int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments, std::size_t length,
-                    HWND controlWindow);
+// having reported an exit code to the control window; else 0. What follows the run (ending the
+// final message loop) is the caller's to decide.
+int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments);

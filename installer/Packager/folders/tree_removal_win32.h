@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cleanup/nt_files_win32.h"
+#include "folders/nt_files_win32.h"
 
 // Removing a folder tree through handles, so that no swap of any entry at any moment can make
 // it delete outside the tree it started in:

@@ -1,9 +1,9 @@
-#include "cleanup/tree_removal_win32.h"
+#include "folders/tree_removal_win32.h"
 
 #include <vector>
 
-#include "cleanup/folder_paths.h"
-#include "cleanup/folder_services_win32.h"
+#include "folders/folder_paths.h"
+#include "folders/folder_services_win32.h"
 #include "payload/retry_clock_win32.h"
 #include "payload/retry_policy.h"
 #include "scoped_handles_win32.h"
@@ -43,7 +43,7 @@ bool SameEntry(const EntryIdentity& listed, const EntryIdentity& own) {
 // Opens the entry and checks that its handle shows what the listing showed.
 Outcome OpenChecked(HANDLE parent, const std::wstring& path, const ListedEntry& entry, HANDLE& opened,
                     EntryIdentity& own) {
-  FolderServicesCalls& calls = FolderServicesPlatform();
+  const FolderServicesCalls& calls = FolderServicesPlatform();
   if (calls.beforeOpen) calls.beforeOpen(path);
   const bool folder = IsFolderAttributes(entry.listed.attributes) && !IsLinkAttributes(entry.listed.attributes);
   const ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | (folder ? FILE_LIST_DIRECTORY : 0);
@@ -166,7 +166,7 @@ DWORD FindEntry(HANDLE parent, const std::wstring& name, bool& found, ListedEntr
 bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
                   const EntryIdentity* expected) {
   bool removing = false;
-  return RetryWithBackoff(kTransientHoldRetry, RealRetryClock(), [&] {
+  return RetryWithBackoff(kTransientHoldRetry, kRealRetryClock, [&] {
     bool found = false;
     ListedEntry entry;
     const DWORD error = FindEntry(parent, name, found, entry);
@@ -186,7 +186,7 @@ bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstr
 }
 
 bool DeleteContentsAt(HANDLE folder, const std::wstring& folderPath) {
-  return RetryWithBackoff(kTransientHoldRetry, RealRetryClock(), [&] {
+  return RetryWithBackoff(kTransientHoldRetry, kRealRetryClock, [&] {
     std::vector<ListedEntry> entries;
     const Outcome listed = ListInto(folder, entries);
     if (listed != Outcome::Gone) return listed == Outcome::Held ? AttemptResult::Held : AttemptResult::Failed;
@@ -212,7 +212,7 @@ DWORD MoveEntryAside(HANDLE parent, const std::wstring& parentPath, const std::w
   HANDLE handle = nullptr;
   EntryIdentity own;
   const std::wstring path = JoinFolderEntry(parentPath, entry.name);
-  FolderServicesCalls& calls = FolderServicesPlatform();
+  const FolderServicesCalls& calls = FolderServicesPlatform();
   if (calls.beforeOpen) calls.beforeOpen(path);
   const DWORD openError = OpenRelative(parent, entry.name, DELETE | FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, kNtFileOpen, false, nullptr, handle);

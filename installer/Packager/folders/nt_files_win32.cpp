@@ -1,4 +1,4 @@
-#include "cleanup/nt_files_win32.h"
+#include "folders/nt_files_win32.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,10 +1,9 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
-#include "cleanup/nt_files_win32.h"
+#include "folders/nt_files_win32.h"
 
 // Folder and system services of the two flows: deleting the work folder, removing the
 // product's empty folders, the two base folders they live under, and the machine's word size.
@@ -44,19 +43,20 @@ bool IsWindows64Bit();
 // The platform calls the services make, so a test can record them, fake a failure or change
 // the tree at a chosen step.
 struct FolderServicesCalls {
-  std::function<BOOL(const wchar_t* path)> removeDirectory;
-  std::function<BOOL(const wchar_t* path, DWORD attributes)> setFileAttributes;
-  // Called with an entry's path right before a tree removal opens it; nothing by default.
-  std::function<void(const std::wstring& path)> beforeOpen;
+  BOOL(WINAPI* removeDirectory)(LPCWSTR path);
+  BOOL(WINAPI* setFileAttributes)(LPCWSTR path, DWORD attributes);
+  // Called with an entry's path right before a tree removal opens it; null in the real table.
+  void (*beforeOpen)(const std::wstring& path);
   // The entry's own attributes and file id, from its handle.
-  std::function<bool(HANDLE entry, EntryIdentity& identity)> identifyHandle;
+  bool (*identifyHandle)(HANDLE entry, EntryIdentity& identity);
   // Marks the entry open at `entry` (named `path`) for deletion; a Windows error code.
-  std::function<DWORD(HANDLE entry, const std::wstring& path)> markForDeletion;
+  DWORD (*markForDeletion)(HANDLE entry, const std::wstring& path);
   // GetProcAddress on kernel32.
-  std::function<FARPROC(const char* name)> findKernel32Export;
+  FARPROC (*findKernel32Export)(const char* name);
 };
 
-// The calls in use; the real ones unless a test replaced some.
-FolderServicesCalls& FolderServicesPlatform();
-// The real calls.
-FolderServicesCalls RealFolderServicesCalls();
+extern const FolderServicesCalls kRealFolderServicesCalls;
+// The calls in use: the real ones unless a test swapped them.
+const FolderServicesCalls& FolderServicesPlatform();
+// Makes the services use `calls` (null: the real ones again); returns those in use before.
+const FolderServicesCalls* SetFolderServicesCallsForTesting(const FolderServicesCalls* calls);

@@ -1,4 +1,4 @@
-#include "cleanup/folder_paths.h"
+#include "folders/folder_paths.h"
 
 namespace {
 

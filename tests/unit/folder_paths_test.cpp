@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cleanup/folder_paths.h"
+#include "folders/folder_paths.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "cleanup/folder_services_win32.h"
+#include "folders/folder_services_win32.h"
 
 #include <cwchar>
 #include <vector>
 
-#include "cleanup/folder_paths.h"
-#include "cleanup/tree_removal_win32.h"
+#include "folders/folder_paths.h"
+#include "folders/tree_removal_win32.h"
 #include "scoped_handles_win32.h"
 
 namespace {
@@ -52,7 +52,7 @@ DWORD WritableAttributes(DWORD attributes) { return SettableAttributes(attribute
 
 // Removes an empty folder; a read-only one gets its attribute back when it stays.
 bool RemoveEmptyFolder(const FolderEntry& folder) {
-  FolderServicesCalls& calls = FolderServicesPlatform();
+  const FolderServicesCalls& calls = FolderServicesPlatform();
   const bool readOnly = (folder.attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly) calls.setFileAttributes(folder.path.c_str(), WritableAttributes(folder.attributes));
   if (calls.removeDirectory(folder.path.c_str())) return true;
@@ -173,20 +173,27 @@ bool IsWindows64Bit() {
 #endif
 }
 
-FolderServicesCalls RealFolderServicesCalls() {
-  FolderServicesCalls calls;
-  calls.removeDirectory = [](const wchar_t* path) { return RemoveDirectoryW(path); };
-  calls.setFileAttributes = [](const wchar_t* path, DWORD attributes) { return SetFileAttributesW(path, attributes); };
-  calls.identifyHandle = IdentifyHandle;
-  calls.markForDeletion = [](HANDLE entry, const std::wstring&) { return MarkForDeletion(entry); };
-  calls.findKernel32Export = [](const char* name) -> FARPROC {
-    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-    return kernel32 == nullptr ? nullptr : GetProcAddress(kernel32, name);
-  };
-  return calls;
+namespace {
+
+DWORD MarkForDeletionByHandle(HANDLE entry, const std::wstring&) { return MarkForDeletion(entry); }
+
+FARPROC FindKernel32Export(const char* name) {
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  return kernel32 == nullptr ? nullptr : GetProcAddress(kernel32, name);
 }
 
-FolderServicesCalls& FolderServicesPlatform() {
-  static FolderServicesCalls calls = RealFolderServicesCalls();
-  return calls;
+const FolderServicesCalls* folderServicesCalls = &kRealFolderServicesCalls;
+
+}  // namespace
+
+const FolderServicesCalls kRealFolderServicesCalls = {
+    RemoveDirectoryW, SetFileAttributesW, nullptr, IdentifyHandle, MarkForDeletionByHandle, FindKernel32Export,
+};
+
+const FolderServicesCalls& FolderServicesPlatform() { return *folderServicesCalls; }
+
+const FolderServicesCalls* SetFolderServicesCallsForTesting(const FolderServicesCalls* calls) {
+  const FolderServicesCalls* before = folderServicesCalls;
+  folderServicesCalls = calls != nullptr ? calls : &kRealFolderServicesCalls;
+  return before;
 }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Non-zero when the token this process runs with has the Administrators group enabled.
+int IsUserAdministrator();
