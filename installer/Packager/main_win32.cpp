@@ -59,7 +59,7 @@ std::int32_t ControlWindowHandleBits() {
   return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(ControlWindow));
 }
 
-int IsAnotherInstanceRunningStep() { return IsAnotherInstanceRunning(LoadResourceString(kInstanceNameStringId)); }
+int IsAnotherInstanceRunningStep() { return IsAnotherInstanceRunning(LoadResourceString(GetModuleHandleW(nullptr), kInstanceNameStringId)); }
 
 LauncherError RunInstallFlowStep(const std::wstring& args, const LauncherState& state) {
   return RunInstallFlow(args, state.SetupOptions, state.WindowHandshake, kRealInstallFlowSteps);

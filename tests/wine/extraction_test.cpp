@@ -1,4 +1,4 @@
-// ExtractResourceToFile and ExtractResourceToFileFrom on real files: the raw-data fixtures
+// ExtractResourceToFile on real files: the raw-data fixtures
 // compiled into this test program (wine_test_fixtures.rc, ids 7001 and 7002) and the payload
 // of the built launcher.
 #include <gtest/gtest.h>
@@ -91,19 +91,18 @@ const ExtractionCase kCases[] = {
 
 const std::string kOtherContent = "content written before the extraction, longer than fixture 7002";
 
-// Runs every case through both entry points: ExtractResourceToFile (this program's own image)
-// and ExtractResourceToFileFrom with this program's module handle.
+// Every case on this program's own image, as the launcher extracts from its own.
 TEST(ResourceExtraction, CasesOnThisProgramsOwnFixtures) {
   HMODULE self = GetModuleHandleW(nullptr);
   ASSERT_GT(RawData(self, kLongFixture).size(), RawData(self, kShortFixture).size());
   ASSERT_LT(RawData(self, kShortFixture).size(), kOtherContent.size());
   ASSERT_FALSE(RawData(self, kShortFixture).empty());
 
-  for (int entry = 0; entry < 2; ++entry) {
+  {
     int number = 0;
     for (const ExtractionCase& c : kCases) {
-      const std::wstring label = std::wstring(entry == 0 ? L"own-" : L"from-") + std::to_wstring(++number);
-      SCOPED_TRACE(std::string(entry == 0 ? "ExtractResourceToFile: " : "ExtractResourceToFileFrom: ") + c.label);
+      const std::wstring label = L"own-" + std::to_wstring(++number);
+      SCOPED_TRACE(c.label);
       const std::wstring real = FreshScratchFolder(L"extract-" + label);
       const std::wstring name = L"extracted.bin";
       const std::wstring target = real + L"\\" + name;
@@ -138,8 +137,7 @@ TEST(ResourceExtraction, CasesOnThisProgramsOwnFixtures) {
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
       }
 
-      const DWORD result = entry == 0 ? ExtractResourceToFile(c.id, folder, name)
-                                      : ExtractResourceToFileFrom(self, c.id, folder, name);
+      const DWORD result = ExtractResourceToFile(self, c.id, folder, name);
       if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
 
       EXPECT_EQ(c.results.count(result), 1u) << "result " << result;
@@ -199,7 +197,7 @@ TEST(ResourceExtraction, LauncherPayloadComesOutAsItsFiles) {
       source += std::wstring(FindPayloadFolder(e->folderNumber)->relativePath) + L"\\";
     }
     source += e->fileName;
-    EXPECT_EQ(ExtractResourceToFileFrom(launcher, e->resourceId, folder, e->fileName),
+    EXPECT_EQ(ExtractResourceToFile(launcher, e->resourceId, folder, e->fileName),
               static_cast<DWORD>(ERROR_SUCCESS));
     const std::string written = ReadFileBytes(folder + L"\\" + e->fileName);
     EXPECT_FALSE(written.empty());

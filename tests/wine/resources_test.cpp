@@ -216,14 +216,14 @@ TEST_F(LauncherResources, EveryStringBlockExistsInEnglishAndJapaneseOnly) {
   }
 }
 
-TEST_F(LauncherResources, LoadResourceStringFromReadsEveryNameTheFlowsLoad) {
+TEST_F(LauncherResources, LoadResourceStringReadsEveryNameTheFlowsLoad) {
   for (const PayloadEntry* e : AllPayload()) {
-    EXPECT_TRUE(LoadResourceStringFrom(Launcher(), e->nameStringId) == e->fileName)
-        << "string " << e->nameStringId << " read as \"" << Utf8(LoadResourceStringFrom(Launcher(), e->nameStringId))
+    EXPECT_TRUE(LoadResourceString(Launcher(), e->nameStringId) == e->fileName)
+        << "string " << e->nameStringId << " read as \"" << Utf8(LoadResourceString(Launcher(), e->nameStringId))
         << "\"";
   }
   for (const auto& [id, text] : kSameInBothLanguages) {
-    EXPECT_TRUE(LoadResourceStringFrom(Launcher(), static_cast<std::uint16_t>(id)) == text) << "string " << id;
+    EXPECT_TRUE(LoadResourceString(Launcher(), static_cast<std::uint16_t>(id)) == text) << "string " << id;
   }
 }
 

@@ -13,8 +13,10 @@ const LibraryCalls kRealLibraryCalls = {LoadLibraryExW};
 const LibraryCalls* libraryCalls = &kRealLibraryCalls;
 
 bool ExtractToWorkFolder(std::uint16_t resourceId, const std::wstring& fileName, const std::wstring& workFolder) {
-  return ExtractResourceToFile(resourceId, workFolder, fileName) == ERROR_SUCCESS;
+  return ExtractResourceToFile(GetModuleHandleW(nullptr), resourceId, workFolder, fileName) == ERROR_SUCCESS;
 }
+
+std::wstring LoadOwnString(std::uint16_t stringId) { return LoadResourceString(GetModuleHandleW(nullptr), stringId); }
 
 CleanupLibraryHandle LoadLibraryStep(const std::wstring& path) { return LoadCleanupLibrary(path); }
 
@@ -44,7 +46,7 @@ HMODULE LoadCleanupLibrary(const std::wstring& path) {
 
 const CleanupFlowSteps kRealCleanupFlowSteps = {
     PrepareWorkFolder,
-    LoadResourceString,
+    LoadOwnString,
     ExtractToWorkFolder,
     IsWindows64Bit,
     PathExists,

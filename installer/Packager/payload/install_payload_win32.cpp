@@ -25,9 +25,9 @@ DWORD WriteInstallPayload(const std::wstring& workFolder) {
   }
   for (const PayloadEntry& entry : InstallPayload) {
     // Without its name the file would have no place of its own in the folder.
-    const std::wstring name = LoadResourceString(entry.nameStringId);
+    const std::wstring name = LoadResourceString(GetModuleHandleW(nullptr), entry.nameStringId);
     if (name.empty()) return ERROR_RESOURCE_NAME_NOT_FOUND;
-    const DWORD error = ExtractResourceToFile(entry.resourceId, FolderPath(workFolder, entry.folderNumber), name);
+    const DWORD error = ExtractResourceToFile(GetModuleHandleW(nullptr), entry.resourceId, FolderPath(workFolder, entry.folderNumber), name);
     if (error != ERROR_SUCCESS) return error;
   }
   return ERROR_SUCCESS;
@@ -36,7 +36,7 @@ DWORD WriteInstallPayload(const std::wstring& workFolder) {
 bool BuildSetupProgramPath(const std::wstring& workFolder, std::wstring& setupProgramPath) {
   FixedPath<kMaxPath> path;
   if (!path.Assign(workFolder.c_str()) ||
-      !path.Append(LoadResourceString(kSetupProgramStringId).c_str())) {
+      !path.Append(LoadResourceString(GetModuleHandleW(nullptr), kSetupProgramStringId).c_str())) {
     return false;
   }
   setupProgramPath = path.c_str();

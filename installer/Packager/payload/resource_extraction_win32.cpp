@@ -3,8 +3,8 @@
 #include "payload/fixed_path.h"
 #include "scoped_handles_win32.h"
 
-DWORD ExtractResourceToFileFrom(HMODULE module, std::uint16_t resourceId, const std::wstring& folder,
-                                const std::wstring& fileName) {
+DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, const std::wstring& folder,
+                            const std::wstring& fileName) {
   // "%s\%s" into the 522-character buffer; a path that does not fit is refused, not cut.
   FixedPath<kExtractionPath> path;
   if (!path.Assign(folder.c_str()) || !path.Append(L"\\") || !path.Append(fileName.c_str())) {
@@ -31,12 +31,7 @@ DWORD ExtractResourceToFileFrom(HMODULE module, std::uint16_t resourceId, const 
   return ERROR_SUCCESS;
 }
 
-DWORD ExtractResourceToFile(std::uint16_t resourceId, const std::wstring& folder,
-                            const std::wstring& fileName) {
-  return ExtractResourceToFileFrom(GetModuleHandleW(nullptr), resourceId, folder, fileName);
-}
-
-std::wstring LoadResourceStringFrom(HMODULE module, std::uint16_t stringId) {
+std::wstring LoadResourceString(HMODULE module, std::uint16_t stringId) {
   // Strings live in blocks of 16; an entry is a length-prefixed UTF-16 text. The names the
   // launcher loads read the same in every language, so the neutral lookup serves.
   HRSRC block = FindResourceExW(module, MAKEINTRESOURCEW(6) /* RT_STRING */,
@@ -54,8 +49,4 @@ std::wstring LoadResourceStringFrom(HMODULE module, std::uint16_t stringId) {
   }
   if (entry >= end || entry + 1 + *entry > end) return std::wstring();
   return std::wstring(entry + 1, *entry);
-}
-
-std::wstring LoadResourceString(std::uint16_t stringId) {
-  return LoadResourceStringFrom(GetModuleHandleW(nullptr), stringId);
 }

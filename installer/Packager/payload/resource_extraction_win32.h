@@ -10,14 +10,9 @@
 // that took fewer bytes than the resource holds fails with ERROR_HANDLE_DISK_FULL. A path that
 // does not fit the 522-character extraction buffer fails with ERROR_FILENAME_EXCED_RANGE and
 // touches nothing. A failed write leaves its cut file for the caller to delete.
-DWORD ExtractResourceToFileFrom(HMODULE module, std::uint16_t resourceId, const std::wstring& folder,
-                                const std::wstring& fileName);
-
-// The same from the launcher's own executable.
-DWORD ExtractResourceToFile(std::uint16_t resourceId, const std::wstring& folder,
+// The launcher passes its own image, GetModuleHandleW(nullptr).
+DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, const std::wstring& folder,
                             const std::wstring& fileName);
 
-// The text of string-table entry `stringId` of the launcher's own executable; empty when
-// there is none.
-std::wstring LoadResourceString(std::uint16_t stringId);
-std::wstring LoadResourceStringFrom(HMODULE module, std::uint16_t stringId);
+// The text of string-table entry `stringId` of `module`; empty when there is none.
+std::wstring LoadResourceString(HMODULE module, std::uint16_t stringId);

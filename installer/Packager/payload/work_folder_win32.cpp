@@ -113,7 +113,7 @@ bool PrepareWorkFolder(std::wstring& workFolder) {
   if (held.folder.valid()) return false;  // one work folder per run
   const std::wstring base = GetWorkBaseFolder();
   if (base.empty()) return false;  // never fall back to a folder relative to the current one
-  const std::wstring name = LoadResourceString(kProductCodeStringId);
+  const std::wstring name = LoadResourceString(GetModuleHandleW(nullptr), kProductCodeStringId);
   if (!IsPlainFolderName(name)) return false;  // never the base folder itself, never elsewhere
   workFolder = base + name + L"\\";
 
