@@ -1,3 +1,4 @@
+// The hidden control window: exit-code and end messages, the final message loop.
 #include "control_window_win32.h"
 
 #include "resource_ids.h"

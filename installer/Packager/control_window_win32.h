@@ -1,3 +1,4 @@
+// The hidden control window and the final message loop.
 #pragma once
 #include <windows.h>
 

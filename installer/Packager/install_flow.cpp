@@ -1,3 +1,4 @@
+// The install flow: work folder, payload, PORTS.dat, setup, markers, deletion.
 #include "install_flow.h"
 
 #include "setup/setup_command_line.h"

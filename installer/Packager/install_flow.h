@@ -1,3 +1,4 @@
+// The install flow over a table of platform steps.
 #pragma once
 #include <string>
 

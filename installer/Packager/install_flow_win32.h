@@ -1,3 +1,4 @@
+// The install flow's real steps.
 #pragma once
 #include "install_flow.h"
 

@@ -1,3 +1,4 @@
+// The run's phases in order: checks, failure boxes, which flow, the final message loop.
 #include "launcher_phases.h"
 
 #include "message_catalog.h"

@@ -1,3 +1,4 @@
+// The run's phases in order, over a table of platform steps.
 #pragma once
 #include <cstdint>
 #include <string>

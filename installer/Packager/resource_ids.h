@@ -1,6 +1,7 @@
+// Resource ids the code loads besides the payload table's rows.
 #pragma once
-// Ids of the resources the code loads besides the payload table's rows; the resource script
-// (resources/launcher.rc, resources/common_strings.rci) defines them under the same numbers.
+// The resource script (resources/launcher.rc, resources/common_strings.rci) defines them under
+// the same numbers.
 #include <cstdint>
 
 constexpr std::uint16_t kWindowTitleStringId = 60;     // the control window's title

@@ -1,3 +1,4 @@
+// The cleanup flow (-u3): payload, library entry, emulator setup, product folders.
 #include "cleanup/cleanup_flow.h"
 
 #include <cstddef>

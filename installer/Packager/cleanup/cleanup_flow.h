@@ -1,3 +1,4 @@
+// The cleanup flow (-u3) over a table of platform steps.
 #pragma once
 #include <cstdint>
 #include <string>

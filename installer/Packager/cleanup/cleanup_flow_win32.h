@@ -1,3 +1,4 @@
+// The cleanup flow's real steps and the loading of the cleanup library.
 #pragma once
 #include <windows.h>
 

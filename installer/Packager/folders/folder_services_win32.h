@@ -1,3 +1,4 @@
+// Folder services of both flows and the work folder, and the table of calls they make.
 #pragma once
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// Raw-data resources to files, and string-table entries, from a module.
 #include "payload/resource_extraction_win32.h"
 
 #include "payload/fixed_path.h"

@@ -1,3 +1,4 @@
+// Raw-data resources to files, and string-table entries, from a module.
 #pragma once
 #include <windows.h>
 

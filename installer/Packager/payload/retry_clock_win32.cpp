@@ -1,3 +1,4 @@
+// The real clock for retries: the tick count and Sleep.
 #include "payload/retry_clock_win32.h"
 
 #include <windows.h>

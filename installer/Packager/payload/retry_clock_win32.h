@@ -1,3 +1,4 @@
+// The real clock for retries.
 #pragma once
 #include "payload/retry_policy.h"
 

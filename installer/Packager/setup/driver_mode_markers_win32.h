@@ -1,3 +1,4 @@
+// Writing the driver-mode markers to the registry.
 #pragma once
 #include <string>
 

@@ -1,3 +1,4 @@
+// Starting a setup program and waiting for it while serving sent messages.
 #include "setup/run_setup_win32.h"
 
 #include "control_window_win32.h"

@@ -1,3 +1,4 @@
+// Starting a setup program and waiting for it.
 #pragma once
 #include <windows.h>
 
