@@ -16,8 +16,6 @@ file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.c
 add_executable(unit_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(unit_tests PRIVATE packager_core GTest::gtest_main)
 target_compile_options(unit_tests PRIVATE ${LAUNCHER_WARNINGS})
-target_compile_definitions(unit_tests PRIVATE
-  PACKAGER_SOURCE_DIR="${PACKAGER_DIR}" PROJECT_SOURCE_DIR_TEXT="${CMAKE_SOURCE_DIR}")
 add_test(NAME unit_tests COMMAND unit_tests)
 
 include(cmake/Fuzz.cmake OPTIONAL)

@@ -7,7 +7,7 @@
 # payload of your own.
 #
 # Defines: LAUNCHER_PAYLOAD_DIR, LAUNCHER_PAYLOAD_FILES (absolute paths, table order),
-# LAUNCHER_PAYLOAD_RESOURCE_IDS, STANDIN_PAYLOAD_TARGET (empty for a payload of your own),
+# STANDIN_PAYLOAD_TARGET (empty for a payload of your own),
 # the targets standin_inner_setup, standin_cleanup_library, standin_emulator_setup and
 # standin_emulator_setup_other, and STANDIN_EMULATOR32_EXE / STANDIN_EMULATOR64_EXE.
 

@@ -15,7 +15,8 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   target_include_directories(wine_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/standins/common)
   target_link_libraries(wine_tests PRIVATE packager_lib gtest gtest_main)
   target_compile_options(wine_tests PRIVATE ${LAUNCHER_WARNINGS} -Wno-missing-field-initializers)
-  add_dependencies(wine_tests launcher)
+  # The race tests start the folder renamer; building wine_tests alone must bring it along.
+  add_dependencies(wine_tests launcher standin_folder_renamer)
 
   to_wine_path(WINE_LAUNCHER_EXE ${CMAKE_BINARY_DIR}/installer/Packager/PQVirtualPortDriverSetup.exe)
   to_wine_path(WINE_PAYLOAD_DIR ${LAUNCHER_PAYLOAD_DIR})

@@ -61,10 +61,8 @@ def main():
     for sid, name in sorted(payload_def.name_strings(files).items()):
         names.append(f'  {sid}, {rc_string(name)}')
     rel = ';'.join(f.payload_path() for f in files)
-    ids = ';'.join(str(f.resource_id) for f in files)
     cmake = ('# Generated from payload_files.def and payload_folders.def. Do not edit.\n'
-             f'set(LAUNCHER_PAYLOAD_RELATIVE_FILES [==[{rel}]==])\n'
-             f'set(LAUNCHER_PAYLOAD_RESOURCE_IDS [==[{ids}]==])\n')
+             f'set(LAUNCHER_PAYLOAD_RELATIVE_FILES [==[{rel}]==])\n')
 
     os.makedirs(a.out_dir, exist_ok=True)
     write_if_changed(os.path.join(a.out_dir, 'payload_data.rc'), '\n'.join(data) + '\n')
