@@ -1,5 +1,5 @@
-#pragma once
 // Decimal text in and out, for both character widths, without the C runtime's formatting.
+#pragma once
 #include <cstddef>
 #include <cstdint>
 #include <limits>

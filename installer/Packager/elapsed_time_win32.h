@@ -1,5 +1,5 @@
-#pragma once
 // Elapsed times for the benchmark's figures. Win32 only.
+#pragma once
 #include <windows.h>
 
 // Milliseconds between two performance-counter readings.

@@ -1,3 +1,4 @@
+// The launcher's error box: the catalogue's text under the product caption.
 #include "error_box_win32.h"
 
 #include <windows.h>

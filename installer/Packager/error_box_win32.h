@@ -1,3 +1,4 @@
+// The launcher's error box and the caption every box it shows carries.
 #pragma once
 #include "launcher_error.h"
 

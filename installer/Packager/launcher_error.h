@@ -1,3 +1,4 @@
+// Result codes, install modes, driver modes and port codes shared by every part of the launcher.
 #pragma once
 #include <cstdint>
 

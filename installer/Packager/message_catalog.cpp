@@ -1,3 +1,4 @@
+// The error-box texts in each language and the choice among them by language identifier.
 #include "message_catalog.h"
 
 namespace {

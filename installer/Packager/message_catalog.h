@@ -1,3 +1,4 @@
+// The error-box texts, per language, and the text for a result code.
 #pragma once
 #include <cstdint>
 #include <string>

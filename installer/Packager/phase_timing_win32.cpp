@@ -1,3 +1,4 @@
+// Phase figures for the benchmark: marks per phase, one line appended at the end.
 #include "phase_timing_win32.h"
 
 #if defined(LAUNCHER_PHASE_TIMING) && LAUNCHER_PHASE_TIMING

@@ -1,5 +1,6 @@
+// Phase figures for the benchmark.
 #pragma once
-// Phase figures for the benchmark. Compiled in only with the build option LAUNCHER_PHASE_TIMING
+// Compiled in only with the build option LAUNCHER_PHASE_TIMING
 // (off by default); without it every call here is empty and the launcher is unchanged. With it,
 // the run appends one line "startup=<ms> checks=<ms> ... total=<ms>" to the file named by the
 // environment variable LAUNCHER_PHASE_TIMES, when that is set. Timing never alters a step.

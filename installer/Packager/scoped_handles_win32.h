@@ -1,3 +1,4 @@
+// Owners of kernel handles, registry keys and find handles, closing them on every path out.
 #pragma once
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// The startup checks against the system: driver-mode conflict, OS version, single instance.
 #include "startup_checks_win32.h"
 
 #include <windows.h>

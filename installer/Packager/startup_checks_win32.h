@@ -1,3 +1,4 @@
+// The startup checks against the system: driver-mode conflict, OS version, single instance.
 #pragma once
 #include <string>
 

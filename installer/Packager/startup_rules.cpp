@@ -1,3 +1,4 @@
+// Startup decisions without Win32: driver-mode conflict and port options.
 #include "startup_rules.h"
 
 LauncherError DecideDriverModeConflict(const InstalledDriverProbe& probe, DriverMode requested) {

@@ -1,3 +1,4 @@
+// Startup decisions without Win32: driver-mode conflict and port options.
 #pragma once
 #include "launcher_error.h"
 

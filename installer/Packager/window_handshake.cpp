@@ -1,3 +1,4 @@
+// The handshake text that tells the inner setup where to report its exit code.
 #include "window_handshake.h"
 
 #include "decimal_text.h"

@@ -1,3 +1,4 @@
+// The control window's messages and the handshake text passed to the inner setup.
 #pragma once
 #include <cstdint>
 #include <string>

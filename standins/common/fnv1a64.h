@@ -1,3 +1,4 @@
+// FNV-1a, 64 bits: the file fingerprint in the inner setup's report.
 #pragma once
 #include <cstddef>
 #include <cstdint>

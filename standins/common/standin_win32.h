@@ -1,3 +1,4 @@
+// Small Win32 helpers shared by the stand-in programs.
 #pragma once
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// The inner setup stand-in's own reader of PORTS.dat, written from the format note.
 #include "ports_file_reader.h"
 
 #include <cstdint>

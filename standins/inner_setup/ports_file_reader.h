@@ -1,3 +1,4 @@
+// The inner setup stand-in's reading of PORTS.dat into report lines.
 #pragma once
 #include <string>
 

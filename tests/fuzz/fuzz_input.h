@@ -1,3 +1,4 @@
+// Fuzzer bytes as a wide argument text, shared by the fuzz targets.
 #pragma once
 #include <cstddef>
 #include <cstdint>

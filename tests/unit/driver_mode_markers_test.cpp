@@ -1,3 +1,4 @@
+// Tests of the driver-mode marker plan for a range of argument texts.
 #include <gtest/gtest.h>
 
 #include "setup/driver_mode_markers.h"

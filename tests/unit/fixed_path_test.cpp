@@ -1,3 +1,4 @@
+// Tests of FixedPath: what does not fit is refused and the content kept.
 #include <gtest/gtest.h>
 
 #include <string>

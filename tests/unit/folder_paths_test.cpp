@@ -1,3 +1,4 @@
+// Tests of the folder path rules: base folders from registry texts, joins, roots.
 #include <gtest/gtest.h>
 
 #include <string>

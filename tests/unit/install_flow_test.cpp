@@ -1,3 +1,4 @@
+// Tests of the install flow over fake platform steps: step order, failed runs, 1001.
 #include <gtest/gtest.h>
 
 #include <string>

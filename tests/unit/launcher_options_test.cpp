@@ -1,3 +1,4 @@
+// Tests of the option scans: install mode, kernel mode, port options, the number rule.
 #include <gtest/gtest.h>
 
 #include <climits>

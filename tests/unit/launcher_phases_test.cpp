@@ -1,3 +1,4 @@
+// Tests of the run's phases over a fake platform: steps run and boxes shown.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the message catalogue: texts per language and per code, empty before init.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

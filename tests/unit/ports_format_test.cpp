@@ -1,3 +1,4 @@
+// Tests of PORTS.dat's text over fake registry reads: numbers, texts, lines, records.
 #include "ports/ports_format.h"
 
 #include <gtest/gtest.h>

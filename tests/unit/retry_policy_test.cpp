@@ -1,3 +1,4 @@
+// Tests of the retry loop over a fake clock, and of which errors count as holds.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Tests of the handshake text and the inner setup's command line.
 #include <gtest/gtest.h>
 
 #include "setup/launcher_options.h"

@@ -1,3 +1,4 @@
+// Tests of when an ended setup run counts as failed.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of the work folder's names: the plain-name check and move-aside names.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,4 @@
+// Tests of the work folder's access list and the protection choice.
 #include <gtest/gtest.h>
 
 #include "payload/work_folder_security.h"

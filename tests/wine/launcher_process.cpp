@@ -1,3 +1,4 @@
+// Running programs under Wine for the tests: boxes they show, exit codes, scratch folders.
 #include "launcher_process.h"
 
 #include <cstdio>

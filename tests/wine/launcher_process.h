@@ -1,3 +1,4 @@
+// Running the built launcher under Wine and seeing what it showed and returned.
 #pragma once
 #include <windows.h>
 

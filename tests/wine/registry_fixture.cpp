@@ -1,3 +1,4 @@
+// Registry fixtures for tests under Wine: create, set, read and delete keys and values.
 #include "registry_fixture.h"
 
 void DeleteRegistryTree(HKEY root, const std::wstring& path) { RegDeleteTreeW(root, path.c_str()); RegDeleteKeyW(root, path.c_str()); }

@@ -1,3 +1,4 @@
+// Registry fixtures for tests under Wine: create, set, read and delete keys and values.
 #pragma once
 #include <windows.h>
 

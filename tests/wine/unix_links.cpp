@@ -1,3 +1,4 @@
+// Folder links for tests, on Windows and under Wine, and Wine's Unix path mapping.
 #include "unix_links.h"
 
 #include "launcher_process.h"

@@ -1,3 +1,4 @@
+// Folder links for tests, on Windows and under Wine.
 #pragma once
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// Path rules of the folder services: base folders from the registry, joins, roots.
 #pragma once
 #include <string>
 

@@ -1,3 +1,4 @@
+// Folder services: base folders from the registry, tree deletion, the 64-bit check.
 #include "folders/folder_services_win32.h"
 
 #include <cwchar>

@@ -1,3 +1,4 @@
+// Handle-relative opens, listings and deletion marks through ntdll, found at run time.
 #include "folders/nt_files_win32.h"
 
 #include <cstddef>

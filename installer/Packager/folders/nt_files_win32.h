@@ -1,3 +1,4 @@
+// Handle-relative file-system calls from ntdll: open below a folder, list, mark for deletion.
 #pragma once
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// Removing a folder tree through handles, entry by entry, retrying transient holds.
 #include "folders/tree_removal_win32.h"
 
 #include <vector>

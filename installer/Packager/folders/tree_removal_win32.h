@@ -1,3 +1,4 @@
+// Removing a folder tree through handles, so that no swapped entry leads outside it.
 #pragma once
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// Bounded path building in a fixed buffer: what does not fit is refused, never cut.
 #pragma once
 #include <cstddef>
 #include <cwchar>

@@ -1,3 +1,4 @@
+// Writing the payload's folders and files into the work folder, and the setup.exe path.
 #include "payload/install_payload_win32.h"
 
 #include <windows.h>

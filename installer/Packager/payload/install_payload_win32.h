@@ -1,3 +1,4 @@
+// Writing the install payload into the work folder, and the setup.exe path beside it.
 #pragma once
 #include <windows.h>
 

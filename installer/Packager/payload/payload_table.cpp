@@ -1,3 +1,4 @@
+// The payload's folder tree and file tables, built from payload_folders.def and payload_files.def.
 #include "payload_table.h"
 
 const PayloadFolder PayloadFolderTree[kPayloadFolderCount] = {

@@ -1,3 +1,4 @@
+// The payload's folder tree and file tables: which resource goes where, under which name.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Which Windows errors count as a transient hold worth retrying.
 #include "payload/retry_policy.h"
 
 bool IsTransientHoldError(std::uint32_t windowsError) {

@@ -1,3 +1,4 @@
+// Retrying a file-system step that another program holds up for a moment.
 #pragma once
 #include <algorithm>
 #include <cstdint>

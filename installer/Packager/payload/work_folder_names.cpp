@@ -1,3 +1,4 @@
+// Names around the work folder: the plain-name check and the move-aside name.
 #include "payload/work_folder_names.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Names around the work folder: the plain-name check and the move-aside name.
 #pragma once
 #include <cstdint>
 #include <string>

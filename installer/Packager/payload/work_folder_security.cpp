@@ -1,3 +1,4 @@
+// The work folder's access list in SDDL, and whether it is made protected.
 #include "payload/work_folder_security.h"
 
 std::wstring WorkFolderSecurityDescriptorText(const std::wstring& userSid) {

@@ -1,3 +1,4 @@
+// The work folder's access list for an elevated launcher, and how the folder is made.
 #pragma once
 #include <string>
 

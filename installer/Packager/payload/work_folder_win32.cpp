@@ -1,3 +1,4 @@
+// Making, holding open and deleting the work folder the payload is written to.
 #include "payload/work_folder_win32.h"
 
 #include <sddl.h>

@@ -1,3 +1,4 @@
+// The work folder: its base, making it new, holding it open, deleting it.
 #pragma once
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// PORTS.dat from the registry: reading the device keys and writing the file.
 #include "ports_file_win32.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// PORTS.dat in the work folder, written from the machine's registry.
 #pragma once
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// PORTS.dat's text: sections, lines and records from values read at the moment needed.
 #include "ports_format.h"
 
 

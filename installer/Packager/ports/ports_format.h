@@ -1,3 +1,4 @@
+// PORTS.dat's layout over a reader of registry values, free of Win32 for native tests.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Deciding the driver-mode markers from a fresh scan of the argument text.
 #include "driver_mode_markers.h"
 
 #include "launcher_options.h"

@@ -1,3 +1,4 @@
+// The driver-mode markers: what gets written, and the kernel-mode driver's service key.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// Writing the driver-mode markers into the kernel-mode driver's existing service key.
 #include "setup/driver_mode_markers_win32.h"
 
 #include <windows.h>

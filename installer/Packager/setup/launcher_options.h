@@ -1,3 +1,4 @@
+// Option scans of the argument text: install mode, kernel mode, ports, language, numbers.
 #pragma once
 #include <cstdint>
 #include <string>

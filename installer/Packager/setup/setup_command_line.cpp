@@ -1,3 +1,4 @@
+// The inner setup's command line: its options, then the handshake and arguments in quotes.
 #include "setup_command_line.h"
 
 std::wstring BuildSetupCommandLine(const std::wstring& args, const std::wstring& setupOptions,

@@ -1,3 +1,4 @@
+// The command line the inner setup is started with.
 #pragma once
 #include <string>
 

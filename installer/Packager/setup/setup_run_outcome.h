@@ -1,3 +1,4 @@
+// Whether a started program's run counts as failed: a crash without a reported code.
 #pragma once
 #include <cstdint>
 
