@@ -34,17 +34,6 @@ std::string FromHex(const std::string& hex) {
   return bytes;
 }
 
-std::vector<std::string> ReadLines(const std::wstring& path) {
-  std::vector<std::string> lines;
-  std::istringstream text(ReadFileBytes(path));
-  std::string line;
-  while (std::getline(text, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 bool RunsUnderWow64() {
   BOOL wow64 = FALSE;
   using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
@@ -161,12 +150,7 @@ TEST(X86GuestRefusal, SecondInstanceAndPortConflict) {
 TEST(X86GuestCleanup, CallsTheEntryAndRunsTheSetupOfTheSystemsWordSize) {
   const std::wstring temp = FreshScratchFolder(L"x86-cleanup-temp");
   const std::wstring logs = FreshScratchFolder(L"x86-cleanup-logs");
-  ProcessOptions options;
-  options.args = L"-u3";
-  options.environment = IsolatedTempEnvironment(temp);
-  options.environment.emplace_back(L"STANDIN_CLEANUP_LOG", logs + L"\\cleanup.log");
-  options.environment.emplace_back(L"STANDIN_EMULATOR_LOG", logs + L"\\emulator.log");
-  const ProcessOutcome outcome = RunProcess(options);
+  const ProcessOutcome outcome = RunProcess(CleanupRunOptions(temp, logs));
 
   ASSERT_TRUE(outcome.started);
   ASSERT_FALSE(outcome.timedOut);

@@ -73,17 +73,6 @@ TEST(CleanupLibraryLoad, LoadsTheStandInLibraryByItsFullPath) {
 
 // --- The launcher's -u3 run ---------------------------------------------------------------------
 
-std::vector<std::string> ReadLines(const std::wstring& path) {
-  std::vector<std::string> lines;
-  std::istringstream text(ReadFileBytes(path));
-  std::string line;
-  while (std::getline(text, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 enum class FolderState { Missing, Empty, HoldsFile };
 
 class CleanupRun : public ::testing::Test {
@@ -106,12 +95,7 @@ class CleanupRun : public ::testing::Test {
   }
 
   ProcessOutcome Run(std::vector<std::pair<std::wstring, std::wstring>> extra = {}) {
-    ProcessOptions options;
-    options.args = L"-u3";
-    options.environment = IsolatedTempEnvironment(temp_);
-    options.environment.emplace_back(L"STANDIN_CLEANUP_LOG", logs_ + L"\\cleanup.log");
-    options.environment.emplace_back(L"STANDIN_EMULATOR_LOG", logs_ + L"\\emulator.log");
-    for (auto& change : extra) options.environment.push_back(std::move(change));
+    ProcessOptions options = CleanupRunOptions(temp_, logs_, std::move(extra));
     options.timeoutMs = 60000;
     return RunProcess(options);
   }

@@ -29,18 +29,6 @@ std::string RawData(HMODULE module, std::uint16_t id) {
   return data ? std::string(static_cast<const char*>(data), SizeofResource(module, found)) : std::string();
 }
 
-std::vector<std::wstring> FolderContents(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) names.push_back(data.cFileName);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return names;
-}
-
 // A folder argument `length` characters long that names `folder` itself: "\." steps are
 // dropped when the path is resolved, so only the length check can keep a file out of it.
 std::wstring LongSpellingOf(const std::wstring& folder, std::size_t length) {
@@ -145,14 +133,14 @@ TEST(ResourceExtraction, CasesOnThisProgramsOwnFixtures) {
         case After::HoldsResource:
           EXPECT_TRUE(FileExists(target));
           EXPECT_TRUE(ReadFileBytes(target) == RawData(self, c.id)) << "the file does not hold exactly the resource";
-          EXPECT_EQ(FolderContents(real), std::vector<std::wstring>{name});
+          EXPECT_EQ(FolderEntries(real), std::vector<std::wstring>{name});
           break;
         case After::KeepsOtherFile:
           EXPECT_EQ(ReadFileBytes(target), kOtherContent);
-          EXPECT_EQ(FolderContents(real), std::vector<std::wstring>{name});
+          EXPECT_EQ(FolderEntries(real), std::vector<std::wstring>{name});
           break;
         case After::NoFile:
-          EXPECT_TRUE(FolderContents(real).empty()) << "something was written";
+          EXPECT_TRUE(FolderEntries(real).empty()) << "something was written";
           break;
       }
       if (c.folder == Folder::Missing) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 
@@ -146,6 +147,17 @@ ProcessOptions LauncherRunOptions(const std::wstring& args, const std::wstring& 
   return options;
 }
 
+ProcessOptions CleanupRunOptions(const std::wstring& tempFolder, const std::wstring& logFolder,
+                                 std::vector<std::pair<std::wstring, std::wstring>> extra) {
+  ProcessOptions options;
+  options.args = L"-u3";
+  options.environment = IsolatedTempEnvironment(tempFolder);
+  options.environment.emplace_back(L"STANDIN_CLEANUP_LOG", logFolder + L"\\cleanup.log");
+  options.environment.emplace_back(L"STANDIN_EMULATOR_LOG", logFolder + L"\\emulator.log");
+  for (auto& change : extra) options.environment.push_back(std::move(change));
+  return options;
+}
+
 bool FileExists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -205,12 +217,32 @@ std::wstring Wide(const std::string& text) {
   return result;
 }
 
+std::vector<std::string> ReadLines(const std::wstring& path) {
+  std::vector<std::string> lines;
+  std::istringstream text(ReadFileBytes(path));
+  std::string line;
+  while (std::getline(text, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) names.push_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
+}
+
 Report ReadReport(const std::wstring& path) {
   Report report;
-  std::istringstream lines(ReadFileBytes(path));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : ReadLines(path)) {
     const std::size_t eq = line.find('=');
     if (eq != std::string::npos) report.emplace(line.substr(0, eq), line.substr(eq + 1));
   }

@@ -55,11 +55,20 @@ ProcessOptions LauncherRunOptions(const std::wstring& args, const std::wstring& 
                                   const std::wstring& reportPath,
                                   std::vector<std::pair<std::wstring, std::wstring>> extra = {});
 
+// A -u3 run in the isolated temp folder `tempFolder`, the stand-in cleanup library and
+// port-emulator setups logging to cleanup.log and emulator.log in `logFolder`.
+ProcessOptions CleanupRunOptions(const std::wstring& tempFolder, const std::wstring& logFolder,
+                                 std::vector<std::pair<std::wstring, std::wstring>> extra = {});
+
 constexpr wchar_t kProductCode[] = L"{5B1E02C4-7D9A-4E63-9F28-C0A4D1B76E35}";
 
 bool FileExists(const std::wstring& path);
 bool FolderExists(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
+// The file's lines, without their line ends (LF or CR LF).
+std::vector<std::string> ReadLines(const std::wstring& path);
+// The names in `folder`, without "." and "..".
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 void RemoveTree(const std::wstring& path);  // test clean-up; follows nothing
 

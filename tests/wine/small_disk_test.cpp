@@ -64,18 +64,6 @@ bool WaitUntil(Done done) {
   return done();
 }
 
-std::vector<std::wstring> Entries(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) names.push_back(data.cFileName);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return names;
-}
-
 class SmallDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,7 +95,7 @@ class SmallDisk : public ::testing::Test {
 
   // Nothing of the run is left: no entry, and every byte free again.
   void ExpectDiskAsFound() {
-    const std::vector<std::wstring> left = Entries(disk_);
+    const std::vector<std::wstring> left = FolderEntries(disk_);
     EXPECT_TRUE(left.empty()) << "left behind: " << (left.empty() ? std::string() : Utf8(left.front()));
     ULARGE_INTEGER available = {};
     ULARGE_INTEGER total = {};
@@ -172,12 +160,7 @@ TEST_F(SmallDisk, CleanupWhosePayloadDoesNotFitRunsNothingAndLeavesNothing) {
   ASSERT_GT(library, kPage) << "the library must not fit into the spare page";
   MOUNT_OR_SKIP(RoundUpToPage(setup32) + RoundUpToPage(setup64) + kPage);
 
-  ProcessOptions options;
-  options.args = L"-u3";
-  options.environment = IsolatedTempEnvironment(disk_);
-  options.environment.emplace_back(L"STANDIN_CLEANUP_LOG", logs_ + L"\\cleanup.log");
-  options.environment.emplace_back(L"STANDIN_EMULATOR_LOG", logs_ + L"\\emulator.log");
-  const ProcessOutcome outcome = RunProcess(options);
+  const ProcessOutcome outcome = RunProcess(CleanupRunOptions(disk_, logs_));
 
   ASSERT_TRUE(outcome.started);
   EXPECT_FALSE(outcome.timedOut);
