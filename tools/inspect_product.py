@@ -2,10 +2,15 @@
 """Reads a built launcher's PE headers and resource directory and checks them against what the
 product must carry: the machine and subsystem, the 80 raw-data resources with the payload
 table's ids and the payload folder's bytes, the string tables in English and Japanese, icon group
-115, the version block and the manifest; the version block, the title and the manifest against the
-version numbers the build was given; for the 32-bit product, the import table against the
-functions Windows 2000 exports; that the image carries no link timestamp; and whether it carries
-an Authenticode signature exactly when the build signed it.
+115 with its ten images in order, the version block and the manifest; the version block, the title
+and the manifest against the version numbers the build was given; for the 32-bit product, the
+import table against the functions Windows 2000 exports; that the image carries no link timestamp;
+and whether it carries an Authenticode signature exactly when the build signed it.
+
+This is the one check of the resources, for the 32-bit product and the x86-64 build alike, so it
+reads them exactly: every resource listed once, every structure (string block, icon group and
+image, version node, PNG chunk) ending where its own lengths say; damage is reported, never a
+crash.
 
 Prints one line per failed check and exits with 1 if there was any; prints a summary and exits
 with 0 otherwise.
@@ -137,10 +142,11 @@ class PeImage:
             at += 20
         return out
 
-    def resources(self):
-        """{type: {name: {language: bytes}}}; names and types are ints or strings."""
+    def resource_entries(self):
+        """[(type, name, language, data entry file offset, data file offset, size)] in directory
+        order; names and types are ints or strings."""
         if not self.resource_rva:
-            return {}
+            return []
         base = self.offset(self.resource_rva)
 
         def entries(table):
@@ -153,47 +159,83 @@ class PeImage:
                     name = self.data[at + 2:at + 2 + 2 * length].decode('utf-16-le')
                 yield name, target
 
-        out = {}
+        out = []
         for rtype, t in entries(0):
             for rname, n in entries(t & 0x7FFFFFFF):
                 for lang, leaf in entries(n & 0x7FFFFFFF):
                     rva, size = struct.unpack_from('<II', self.data, base + leaf)
                     at = self.offset(rva)
-                    out.setdefault(rtype, {}).setdefault(rname, {})[lang] = \
-                        self.data[at:at + size]
+                    if at + size > len(self.data):
+                        raise ValueError(f'resource {rtype}/{rname}/{lang} runs past the end of the file')
+                    out.append((rtype, rname, lang, base + leaf, at, size))
         return out
 
+    def resources(self):
+        """({type: {name: {language: bytes}}}, [(type, name, language) listed more than once])."""
+        out, repeated = {}, []
+        for rtype, rname, lang, _, at, size in self.resource_entries():
+            langs = out.setdefault(rtype, {}).setdefault(rname, {})
+            if lang in langs:
+                repeated.append((rtype, rname, lang))
+            langs[lang] = self.data[at:at + size]
+        return out, repeated
 
-def decode_string_blocks(blocks):
-    """{string id: text} from {block id: bytes} of one language."""
+
+def decode_string_blocks(f, lang, blocks):
+    """{string id: text} from {block id: bytes} of one language; a block must hold exactly its
+    16 counted strings."""
     strings = {}
     for block, data in blocks.items():
+        where = f'string block {block!r} in language {lang:#06x}'
+        if not f.check(isinstance(block, int) and 1 <= block <= 4096, f'{where}: not a block number'):
+            continue
         at = 0
         for index in range(16):
-            length = struct.unpack_from('<H', data, at)[0]
+            length = struct.unpack_from('<H', data, at)[0] if at + 2 <= len(data) else None
+            if not f.check(length is not None and at + 2 + 2 * length <= len(data),
+                           f'{where}: its {len(data)} bytes end inside string {index}'):
+                break
             if length:
                 strings[(block - 1) * 16 + index] = \
                     data[at + 2:at + 2 + 2 * length].decode('utf-16-le')
             at += 2 + 2 * length
+        else:
+            f.check(at == len(data), f'{where}: {len(data) - at} bytes after its 16 strings')
     return strings
 
 
-def parse_version_node(data, at):
-    """(key, value bytes, children, value type, end) of one VS_VERSIONINFO-style node."""
+class VersionError(ValueError):
+    pass
+
+
+def parse_version_node(data, at, limit):
+    """(key, value bytes, children, value type, end) of one VS_VERSIONINFO-style node that must
+    end by `limit`."""
+    if at + 6 > limit:
+        raise VersionError(f'a node at byte {at} runs past its parent, which ends at {limit}')
     length, value_length, value_type = struct.unpack_from('<HHH', data, at)
     end = at + length
+    if length < 6 or end > limit:
+        raise VersionError(f'the node at byte {at} is {length} bytes long: it runs past its parent, '
+                           f'which ends at {limit}')
     p = at + 6
     key_end = p
-    while data[key_end:key_end + 2] != b'\0\0':
+    while True:
+        if key_end + 2 > end:
+            raise VersionError(f'the key of the node at byte {at} has no end inside the node')
+        if data[key_end:key_end + 2] == b'\0\0':
+            break
         key_end += 2
     key = data[p:key_end].decode('utf-16-le')
     p = (key_end + 2 + 3) & ~3
     value_bytes = value_length * 2 if value_type == 1 else value_length
+    if p + value_bytes > end:
+        raise VersionError(f'the value of {key!r} ({value_bytes} bytes) runs past its node')
     value = data[p:p + value_bytes]
     p = (p + value_bytes + 3) & ~3
     children = []
     while p < end:
-        child = parse_version_node(data, p)
+        child = parse_version_node(data, p, end)
         children.append(child)
         p = (child[4] + 3) & ~3
     return key, value, children, value_type, end
@@ -234,7 +276,7 @@ def check_strings(f, res, files, versions):
     names = payload_def.name_strings(files)
     for lang in (EN, JA):
         blocks = {b: langs[lang] for b, langs in strings.items() if lang in langs}
-        got = decode_string_blocks(blocks)
+        got = decode_string_blocks(f, lang, blocks)
         want = dict(COMMON_STRINGS)
         want[60] = TITLE_PREFIX + versions.product_text + versions.letter
         want.update(names)
@@ -254,9 +296,14 @@ def check_icon(f, res):
     if not f.check(set(group) == {EN}, f'icon group 115 languages {sorted(group)}, expected [1033]'):
         return
     data = group[EN]
+    if not f.check(len(data) >= 6, f'icon group 115 is {len(data)} bytes: no header'):
+        return
     reserved, kind, count = struct.unpack_from('<HHH', data, 0)
     f.check((reserved, kind) == (0, 1), 'icon group 115 header is not an icon directory')
     if not f.check(count == len(ICON_IMAGES), f'icon group 115 holds {count} images, expected 10'):
+        return
+    if not f.check(len(data) == 6 + 14 * count,
+                   f'icon group 115 is {len(data)} bytes, its {count} entries make {6 + 14 * count}'):
         return
     icons = res.get(RT_ICON, {})
     f.check(set(icons) == set(range(1, 11)), f'icon images {sorted(icons, key=str)}, expected 1..10')
@@ -268,16 +315,20 @@ def check_icon(f, res):
                 f'{where}: {w}x{h} {bits} bpp {planes} planes, expected {dim}x{dim} {bpp} bpp 1 plane')
         f.check(colors == (16 if bpp == 4 else 0), f'{where}: colour count {colors}')
         f.check(nid == i + 1, f'{where}: image id {nid}, expected {i + 1}')
-        image = icons.get(nid, {}).get(EN)
+        langs = icons.get(nid, {})
+        f.check(set(langs) <= {EN}, f'{where}: RT_ICON {nid} in languages {sorted(langs)}, expected [1033]')
+        image = langs.get(EN)
         if not f.check(image is not None, f'{where}: RT_ICON {nid} missing in language 1033'):
             continue
         f.check(len(image) == nbytes, f'{where}: {len(image)} bytes, the group says {nbytes}')
         if as_png:
             check_png(f, where, image, size)
-        else:
-            hsize, bw, bh, bplanes, bbits = struct.unpack_from('<IiiHH', image, 0)
+        elif f.check(len(image) >= 40, f'{where}: {len(image)} bytes hold no DIB header'):
+            hsize, bw, bh, bplanes, bbits, compression = struct.unpack_from('<IiiHHI', image, 0)
             f.check((hsize, bw, bh, bplanes, bbits) == (40, size, 2 * size, 1, bpp),
                     f'{where}: DIB header {hsize} {bw}x{bh} {bplanes} planes {bbits} bpp')
+            # Icon images are uncompressed; the loader reads colour rows and mask as they stand.
+            f.check(compression == 0, f'{where}: DIB compression {compression}, expected 0 (BI_RGB)')
             palette = 4 * (1 << bpp) if bpp <= 8 else 0
             stride = (size * bpp + 31) // 32 * 4
             mask = (size + 31) // 32 * 4
@@ -290,7 +341,10 @@ def check_png(f, where, image, size):
         return
     at, chunks, idat = 8, [], b''
     while at < len(image):
-        length = struct.unpack_from('>I', image, at)[0]
+        length = struct.unpack_from('>I', image, at)[0] if at + 8 <= len(image) else None
+        if not f.check(length is not None and at + 12 + length <= len(image),
+                       f'{where}: the PNG chunk at byte {at} runs past the image\'s {len(image)} bytes'):
+            break
         kind = image[at + 4:at + 8]
         body = image[at + 8:at + 8 + length]
         crc = struct.unpack_from('>I', image, at + 8 + length)[0]
@@ -332,7 +386,13 @@ def check_version(f, res, versions):
     langs = blocks.get(1, {})
     if not f.check(set(langs) == {EN}, f'version 1 languages {sorted(langs)}, expected [1033]'):
         return
-    key, value, children, _, _ = parse_version_node(langs[EN], 0)
+    data = langs[EN]
+    try:
+        key, value, children, _, end = parse_version_node(data, 0, len(data))
+    except VersionError as e:
+        f.check(False, f'version block: {e}')
+        return
+    f.check(end == len(data), f'version block: the root node ends at byte {end} of {len(data)}')
     f.check(key == 'VS_VERSION_INFO', f'version root key {key!r}')
     if f.check(len(value) == 52, f'fixed file info of {len(value)} bytes'):
         (sig, _, fvms, fvls, pvms, pvls, mask, flags, fos, ftype, subtype, _, _) = \
@@ -346,11 +406,14 @@ def check_version(f, res, versions):
         f.check((mask, flags, fos, ftype, subtype) == (0x17, 0, 4, 1, 0),
                 f'mask {mask:#x} flags {flags:#x} OS {fos} type {ftype} subtype {subtype}')
     by_key = {c[0]: c for c in children}
-    f.check(sorted(by_key) == ['StringFileInfo', 'VarFileInfo'], f'version children {sorted(by_key)}')
+    keys = sorted(c[0] for c in children)
+    f.check(keys == ['StringFileInfo', 'VarFileInfo'], f'version children {keys}')
     sfi = by_key.get('StringFileInfo')
     if sfi and f.check([c[0] for c in sfi[2]] == ['040904b0'],
                        f'string tables {[c[0] for c in sfi[2]]}, expected [040904b0]'):
         got = {c[0]: c[1].decode('utf-16-le').rstrip('\0') for c in sfi[2][0][2]}
+        binary = sorted(c[0] for c in sfi[2][0][2] if c[3] != 1)
+        f.check(not binary, f'version strings stored as binary values: {binary}')
         want = dict(VERSION_STRINGS, FileVersion=versions.file_text,
                     ProductVersion=versions.product_text)
         f.check(got == want, f'version strings {got}, expected {want}')
@@ -388,6 +451,8 @@ def check_manifest(f, res, arch, versions):
                       'version': '6.0.0.0', 'processorArchitecture': '*',
                       'publicKeyToken': '6595b64144ccf1df', 'language': '*'}],
             f'manifest dependencies {deps}')
+    dependent = len(list(root.iter(ASM_V1 + 'dependentAssembly')))
+    f.check(dependent == 1, f'{dependent} dependentAssembly elements, expected 1')
     levels = [e.attrib for e in root.iter(ASM_V3 + 'requestedExecutionLevel')]
     f.check(levels == [{'level': 'requireAdministrator', 'uiAccess': 'false'}],
             f'requestedExecutionLevel {levels}')
@@ -465,18 +530,24 @@ def main():
         return 1 if f.items else 0
     versions = Versions(a.version, a.manifest_version, a.version_letter)
     files = payload_def.read_files(a.folders, a.files)
-    res = image.resources()
     check_pe(f, image, a.arch)
     f.check(image.timestamp == 0, f'link timestamp {image.timestamp:#x}, expected none (0)')
     check_signature(f, image, a.signed)
-    f.check(set(res) == {RT_ICON, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST},
-            f'resource types {sorted(res, key=str)}, expected icon, string, RCDATA, icon group, '
-            f'version and manifest')
-    total = check_rcdata(f, res, files, a.payload_dir)
-    check_strings(f, res, files, versions)
-    check_icon(f, res)
-    check_version(f, res, versions)
-    check_manifest(f, res, a.arch, versions)
+    res, total = {}, 0
+    # A damaged directory or resource is a failure to report, not a reason to stop without a word.
+    try:
+        res, repeated = image.resources()
+        f.check(not repeated, f'resources listed more than once (type, name, language): {repeated}')
+        f.check(set(res) == {RT_ICON, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST},
+                f'resource types {sorted(res, key=str)}, expected icon, string, RCDATA, icon group, '
+                f'version and manifest')
+        total = check_rcdata(f, res, files, a.payload_dir)
+        check_strings(f, res, files, versions)
+        check_icon(f, res)
+        check_version(f, res, versions)
+        check_manifest(f, res, a.arch, versions)
+    except (ValueError, struct.error, UnicodeDecodeError) as e:
+        f.check(False, f'the resources cannot be read: {e}')
     for item in f.items:
         print(f'FAIL: {item}')
     if f.items:
