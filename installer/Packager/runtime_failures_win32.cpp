@@ -1,9 +1,9 @@
 // How the launcher ends when the C++ runtime fails (a string grown past its maximum, memory
-// exhausted, an empty std::function called). Nothing in the launcher catches an exception, so
-// such a failure reaches std::terminate, whose default ends in abort: that writes to a standard
-// error stream a GUI program does not have and may show a box, which would hang a silent run
-// until someone presses OK. Both ends are redirected through the standard hooks, so the process
-// ends at once with the failure code a deployment tool can read.
+// exhausted). Nothing in the launcher catches an exception, so such a failure reaches
+// std::terminate, whose default ends in abort: that writes to a standard error stream a GUI
+// program does not have and may show a box, which would hang a silent run until someone presses
+// OK. Both ends are redirected through the standard hooks, so the process ends at once with the
+// failure code a deployment tool can read.
 #include "runtime_failures_win32.h"
 
 #include <windows.h>

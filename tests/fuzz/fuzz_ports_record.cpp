@@ -27,6 +27,12 @@ struct ValueStream {
   }
 };
 
+ports::ValueRead NextValue(void* values, const char*, std::size_t capacity) {
+  return static_cast<ValueStream*>(values)->Next(capacity);
+}
+
+void Append(void* text, const std::string& piece) { *static_cast<std::string*>(text) += piece; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string record;
   ports::WriteVirtualPortRecord(
-      name, ports::DeviceInstanceNumber(keyName), ports::DriverInstanceNumber(driver),
-      [&](const char*, std::size_t capacity) { return values.Next(capacity); },
-      [&](const std::string& text) { record += text; });
+      name, ports::DeviceInstanceNumber(keyName), ports::DriverInstanceNumber(driver), {NextValue, &values},
+      {Append, &record});
   // The name, "=", the fields, and the line end last. Texts are copied as stored, so a value
   // holding a line break of its own may add one: only the structure around it is checked.
   if (record.compare(0, name.size() + 1, name + "=") != 0 || record.back() != '\n') std::abort();
@@ -51,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (commas < 18) std::abort();
 
   std::string lines;
-  ports::WriteUsbPrinterLines([&](const char*, std::size_t capacity) { return values.Next(capacity); },
-                              [&](const std::string& text) { lines += text; });
+  ports::WriteUsbPrinterLines({NextValue, &values}, {Append, &lines});
   if (!lines.empty() && lines.back() != '\n') std::abort();
   return 0;
 }

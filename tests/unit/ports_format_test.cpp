@@ -39,10 +39,13 @@ class FakeKey {
   }
 
   ports::ValueReader Reader() {
-    return [this](const char* name, std::size_t capacity) { return Read(name, capacity); };
+    return {[](void* key, const char* name, std::size_t capacity) {
+              return static_cast<FakeKey*>(key)->Read(name, capacity);
+            },
+            this};
   }
   ports::TextSink Sink() {
-    return [this](const std::string& text) { written += text; };
+    return {[](void* key, const std::string& text) { static_cast<FakeKey*>(key)->written += text; }, this};
   }
 
   std::string written;

@@ -160,8 +160,7 @@ DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, 
   return ERROR_SUCCESS;
 }
 
-DWORD ListFolderEntries(HANDLE folder,
-                        const std::function<void(const std::wstring& name, const EntryIdentity& listed)>& visit) {
+DWORD ListFolderEntries(HANDLE folder, FolderEntryVisitor visit, void* context) {
   if (Nt().queryDirectoryFile == nullptr) return ERROR_PROC_NOT_FOUND;
   // Lists with file ids where the system has them (from Windows XP on), else without.
   ULONG infoClass = kFileIdBothDirectoryInformation;
@@ -198,7 +197,7 @@ DWORD ListFolderEntries(HANDLE folder,
                                                   sizeof entry->ShortName);
       }
       if (!IsDotName(fileName, entry->FileNameLength)) {
-        visit(std::wstring(fileName, entry->FileNameLength / sizeof(WCHAR)), listed);
+        visit(context, std::wstring(fileName, entry->FileNameLength / sizeof(WCHAR)), listed);
       }
       if (entry->NextEntryOffset == 0) break;
       at += entry->NextEntryOffset;

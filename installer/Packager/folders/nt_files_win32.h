@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // File-system calls made through handles, from ntdll, looked up at run time: opening an entry
@@ -30,11 +29,11 @@ DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, 
 constexpr ULONG kNtFileOpen = 1;
 constexpr ULONG kNtFileCreate = 2;
 
-// Calls `visit` for each entry of the folder open at `folder` ("." and ".." left out), from
-// the start of the folder on every call. The handle needs FILE_LIST_DIRECTORY. No name pattern
-// is offered: the system keeps the first pattern a handle was listed with.
-DWORD ListFolderEntries(HANDLE folder,
-                        const std::function<void(const std::wstring& name, const EntryIdentity& listed)>& visit);
+// Calls `visit` with `context` for each entry of the folder open at `folder` ("." and ".." left
+// out), from the start of the folder on every call. The handle needs FILE_LIST_DIRECTORY. No
+// name pattern is offered: the system keeps the first pattern a handle was listed with.
+using FolderEntryVisitor = void (*)(void* context, const std::wstring& name, const EntryIdentity& listed);
+DWORD ListFolderEntries(HANDLE folder, FolderEntryVisitor visit, void* context);
 
 // The entry's own attributes and file id, from its handle.
 bool IdentifyHandle(HANDLE entry, EntryIdentity& identity);

@@ -66,10 +66,12 @@ Outcome MarkAndClose(HANDLE entry, const std::wstring& path) {
   return outcome;
 }
 
+void AddListedEntry(void* entries, const std::wstring& name, const EntryIdentity& listed) {
+  static_cast<std::vector<ListedEntry>*>(entries)->push_back({name, listed});
+}
+
 Outcome ListInto(HANDLE folder, std::vector<ListedEntry>& entries) {
-  const DWORD error = ListFolderEntries(folder, [&](const std::wstring& name, const EntryIdentity& listed) {
-    entries.push_back({name, listed});
-  });
+  const DWORD error = ListFolderEntries(folder, AddListedEntry, &entries);
   // An error here leaves the folder's entries, which keep the folder: a listing that cannot be
   // had is held up or stuck like any entry.
   return error == ERROR_SUCCESS ? Outcome::Gone : Worse(Outcome::Held, OutcomeOfError(error));
@@ -151,15 +153,26 @@ Outcome RemoveEntry(HANDLE parent, const std::wstring& parentPath, const ListedE
   return result;
 }
 
+// What FindEntry looks for and what it found so far.
+struct EntrySearch {
+  const std::wstring& name;
+  bool& found;
+  ListedEntry& entry;
+};
+
+void MatchListedEntry(void* context, const std::wstring& listedName, const EntryIdentity& listed) {
+  EntrySearch& search = *static_cast<EntrySearch*>(context);
+  if (!search.found && _wcsicmp(listedName.c_str(), search.name.c_str()) == 0) {
+    search.found = true;
+    search.entry = {listedName, listed};
+  }
+}
+
 // The entry `name` of the folder open at `parent`, as listed there.
 DWORD FindEntry(HANDLE parent, const std::wstring& name, bool& found, ListedEntry& entry) {
   found = false;
-  return ListFolderEntries(parent, [&](const std::wstring& listedName, const EntryIdentity& listed) {
-    if (!found && _wcsicmp(listedName.c_str(), name.c_str()) == 0) {
-      found = true;
-      entry = {listedName, listed};
-    }
-  });
+  EntrySearch search{name, found, entry};
+  return ListFolderEntries(parent, MatchListedEntry, &search);
 }
 
 }  // namespace

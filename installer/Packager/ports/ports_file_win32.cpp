@@ -39,15 +39,17 @@ ports::ValueRead QueryValue(HKEY key, const char* valueName, std::size_t capacit
   return read;
 }
 
-ports::ValueReader ReaderOf(const ScopedRegistryKey& key) {
-  return [&key](const char* valueName, std::size_t capacity) {
-    return QueryValue(key.get(), valueName, capacity);
-  };
+ports::ValueRead QueryKeyValue(void* key, const char* valueName, std::size_t capacity) {
+  return QueryValue(static_cast<HKEY>(key), valueName, capacity);
 }
 
-ports::TextSink SinkOf(std::FILE* file) {
-  return [file](const std::string& text) { std::fwrite(text.data(), 1, text.size(), file); };
+ports::ValueReader ReaderOf(const ScopedRegistryKey& key) { return {QueryKeyValue, key.get()}; }
+
+void WriteToFile(void* file, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), static_cast<std::FILE*>(file));
 }
+
+ports::TextSink SinkOf(std::FILE* file) { return {WriteToFile, file}; }
 
 // Visits the sub-key names of `parent` by index until ERROR_NO_MORE_ITEMS. A name that does not
 // fit the 260-byte buffer only skips its own index. Any other failure concerns the parent key

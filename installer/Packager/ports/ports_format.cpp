@@ -1,7 +1,6 @@
 // PORTS.dat's text: sections, lines and records from values read at the moment needed.
 #include "ports_format.h"
 
-
 #include "decimal_text.h"
 
 namespace ports {
@@ -77,19 +76,14 @@ std::string TextOrEmpty(const ValueRead& read) {
   return text;
 }
 
-std::int32_t LeadingDecimal(const std::string& text, std::size_t from) {
-  if (from >= text.size()) return 0;
-  return SaturatedDecimal(text.data() + from, text.data() + text.size());
-}
-
 std::int32_t DeviceInstanceNumber(const std::string& deviceKeyName) {
-  return LeadingDecimal(deviceKeyName);
+  return SaturatedDecimal(deviceKeyName.data(), deviceKeyName.data() + deviceKeyName.size());
 }
 
 std::int32_t DriverInstanceNumber(const std::string& driver) {
   const std::size_t slash = driver.find('\\');
   if (slash == std::string::npos) return 9999;
-  return LeadingDecimal(driver, slash + 1);
+  return SaturatedDecimal(driver.data() + slash + 1, driver.data() + driver.size());
 }
 
 bool IsPortEmulatorHardwareId(const std::string& firstHardwareId) {

@@ -2,7 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "../payload/fixed_path.h"
@@ -23,10 +22,23 @@ struct ValueRead {
 };
 
 // Reads one value of the key at hand into a buffer of `capacity` bytes. Called at the moment the
-// value is needed, so the file reflects the registry at that moment.
-using ValueReader = std::function<ValueRead(const char* valueName, std::size_t capacity)>;
-// Receives the file's text piece by piece, in file order.
-using TextSink = std::function<void(const std::string& text)>;
+// value is needed, so the file reflects the registry at that moment. `context` is the key (or a
+// test's fake of it), handed back to `read` on every call.
+struct ValueReader {
+  ValueRead (*read)(void* context, const char* valueName, std::size_t capacity);
+  void* context;
+  ValueRead operator()(const char* valueName, std::size_t capacity) const {
+    return read(context, valueName, capacity);
+  }
+};
+
+// Receives the file's text piece by piece, in file order; `context` is the file (or a test's
+// string).
+struct TextSink {
+  void (*write)(void* context, const std::string& text);
+  void* context;
+  void operator()(const std::string& text) const { write(context, text); }
+};
 
 // A 4-byte setting: 0 unless the read succeeded; a shorter value fills the low-order bytes, a
 // longer one (it cannot have come from a 4-byte buffer) counts as unreadable.
@@ -38,14 +50,13 @@ std::int32_t SettingNumber(const ValueRead& read);
 bool ReadText(const ValueRead& read, std::string& text);
 std::string TextOrEmpty(const ValueRead& read);
 
-// Optional sign and leading decimal digits at text[from]; 0 without digits, saturated at the
-// signed 32-bit limits. No white space is skipped.
-std::int32_t LeadingDecimal(const std::string& text, std::size_t from = 0);
-
-// Field 1: a device key's own name under Root\PORTS ("0012" gives 12, "abc" gives 0).
+// Field 1: a device key's own name under Root\PORTS ("0012" gives 12, "abc" gives 0): an
+// optional sign and the leading digits, saturated at the signed 32-bit limits, no white space
+// skipped.
 std::int32_t DeviceInstanceNumber(const std::string& deviceKeyName);
 
-// Field 2: the number after the first "\" of the "Driver" value; 9999 without a "\".
+// Field 2: the number after the first "\" of the "Driver" value, read the same way; 9999
+// without a "\".
 std::int32_t DriverInstanceNumber(const std::string& driver);
 
 // True when the first hardware id, lower-cased in A to Z only, contains
