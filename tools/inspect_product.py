@@ -264,8 +264,12 @@ def check_rcdata(f, res, files, payload_dir):
         total += len(data)
         if payload_dir:
             path = os.path.join(payload_dir, *entry.payload_path().split('/'))
-            with open(path, 'rb') as fh:
-                want = fh.read()
+            try:
+                with open(path, 'rb') as fh:
+                    want = fh.read()
+            except OSError as e:
+                f.check(False, f'RCDATA {rid}: cannot read the payload file it was built from: {e}')
+                continue
             f.check(data == want, f'RCDATA {rid} ({len(data)} bytes) differs from {path} '
                                   f'({len(want)} bytes)')
     return total
