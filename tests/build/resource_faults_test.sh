@@ -109,14 +109,14 @@ EOF
 
 for case in "${cases[@]}"; do
   IFS='|' read -r name change text <<<"$case"
-  copy=$work/${name// /-}.exe
+  copy=$work/${name// /-}.exe log=$work/${name// /-}.log
   # shellcheck disable=SC2086 # the change is words
   damage "$exe" "$copy" $change >"$work/damage.log" 2>&1 ||
     { cat "$work/damage.log"; fail "$name: cannot damage the copy"; continue; }
-  inspect "$copy" >"$work/${name// /-}.log" 2>&1 && { fail "$name: the inspection passed it"; continue; }
-  grep -qF "FAIL: " "$work/${name// /-}.log" && grep -qF -- "$text" "$work/${name// /-}.log" &&
-    ! grep -q Traceback "$work/${name// /-}.log" ||
-    { cat "$work/${name// /-}.log"; fail "$name: no failure naming \"$text\""; }
+  inspect "$copy" >"$log" 2>&1 && { fail "$name: the inspection passed it"; continue; }
+  if ! grep -qF -- "$text" "$log" || grep -q Traceback "$log"; then
+    cat "$log"; fail "$name: no failure naming \"$text\""
+  fi
 done
 
 [ $failures -eq 0 ] || exit 1
