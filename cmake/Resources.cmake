@@ -23,6 +23,8 @@ endif()
 set(LAUNCHER_PRODUCT_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}${PROJECT_VERSION_PATCH}")
 configure_file(${LAUNCHER_RESOURCE_DIR}/launcher_version.h.in
   ${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher_version.h @ONLY)
+# The error boxes' caption is the title text too, from the same header.
+target_include_directories(packager_lib PRIVATE ${LAUNCHER_GENERATED_RESOURCE_DIR})
 
 set(LAUNCHER_ICON ${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher.ico)
 add_custom_command(

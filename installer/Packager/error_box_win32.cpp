@@ -3,7 +3,12 @@
 
 #include <windows.h>
 
+#include "launcher_version.h"
 #include "message_catalog.h"
+
+// The window title's text, compiled in rather than read from the string table: a box can come
+// before the control window has loaded its texts, and must have its caption even then.
+constexpr wchar_t kProductTitle[] = L"" LAUNCHER_TITLE_TEXT;
 
 void ShowErrorBox(LauncherError code) {
   const std::wstring text = GetMessageText(code);
