@@ -1,43 +1,29 @@
 // The error-box texts in each language and the choice among them by language identifier.
 #include "message_catalog.h"
 
+#include "resources/message_texts.h"
+
 namespace {
 
 // Slot order: already running, OS not supported, mode conflict, not administrator, install failed.
 const MessageTexts kEnglish = {
-    L"This installer is already running.",
-    L"This operating system is not supported.\r\nInstallation canceled.",
-    L"Vantrel Virtual Port Driver with different operation mode is installed.\r\n"
-    L"First, uninstall the Vantrel Virtual Port Driver with a different operation mode.",
-    L"Please log on administrator account.",
-    L"Installation failed.",
+    L"" MSG_ALREADY_RUNNING_EN, L"" MSG_OS_NOT_SUPPORTED_EN, L"" MSG_MODE_CONFLICT_EN,
+    L"" MSG_NOT_ADMINISTRATOR_EN, L"" MSG_INSTALL_FAILED_EN,
 };
 
 const MessageTexts kJapanese = {
-    L"本インストーラはすでに起動しています。",
-    L"サポート対象外のOSの為、インストールできません。\r\nインストールを中止します。",
-    L"動作モードが違うVantrel Virtual Port Driverがインストールされています。\r\n"
-    L"初めに動作モードが違うVantrel Virtual Port Driverをアンインストールしてください。",
-    L"管理者権限で実行してください。",
-    L"インストールに失敗しました。",
+    L"" MSG_ALREADY_RUNNING_JA, L"" MSG_OS_NOT_SUPPORTED_JA, L"" MSG_MODE_CONFLICT_JA,
+    L"" MSG_NOT_ADMINISTRATOR_JA, L"" MSG_INSTALL_FAILED_JA,
 };
 
 const MessageTexts kSimplifiedChinese = {
-    L"安装程序已经运行。",
-    L"此操作系统不被支持。\r\n安装中止。",
-    L"已安装具有不同操作模式的Vantrel虚拟端口驱动程序。\r\n"
-    L"首先，以其他操作模式卸载Vantrel虚拟端口驱动程序。",
-    L"请登录管理员帐户。",
-    L"安装失败。",
+    L"" MSG_ALREADY_RUNNING_ZH_CN, L"" MSG_OS_NOT_SUPPORTED_ZH_CN, L"" MSG_MODE_CONFLICT_ZH_CN,
+    L"" MSG_NOT_ADMINISTRATOR_ZH_CN, L"" MSG_INSTALL_FAILED_ZH_CN,
 };
 
 const MessageTexts kTraditionalChinese = {
-    L"安裝程序已經進行中。",
-    L"此作業系統不被支援。\r\n安裝中止。",
-    L"已安裝具有不同操作模式的Vantrel虛擬端口驅動程序。\r\n"
-    L"首先，以其他操作模式卸載Vantrel虛擬端口驅動程序。",
-    L"請使用管理員帳號登入。",
-    L"安裝失敗。",
+    L"" MSG_ALREADY_RUNNING_ZH_TW, L"" MSG_OS_NOT_SUPPORTED_ZH_TW, L"" MSG_MODE_CONFLICT_ZH_TW,
+    L"" MSG_NOT_ADMINISTRATOR_ZH_TW, L"" MSG_INSTALL_FAILED_ZH_TW,
 };
 
 // Process-wide slots; empty until InitMessageCatalog.
