@@ -20,9 +20,13 @@ add_test(NAME unit_tests COMMAND unit_tests)
 
 include(cmake/Fuzz.cmake OPTIONAL)
 
-# The test command itself: a tree that cannot be configured fails it (once, in the plain tree).
+# The test command itself: a tree that cannot be configured fails it; and a source file on no
+# source list stops the configure (once each, in the plain tree).
 if(NOT LAUNCHER_SANITIZE)
   add_test(NAME test_command_fails_on_broken_configure
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/broken_configure_test.sh ${CMAKE_SOURCE_DIR}
       ${CMAKE_BINARY_DIR}/build-tests/broken-configure)
+  add_test(NAME every_source_on_one_list
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/source_lists_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/source-lists)
 endif()
