@@ -17,7 +17,7 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x86")
 elseif(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   add_test(NAME signed_launcher
     COMMAND bash ${BUILD_TESTS_DIR}/signing_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/build-tests/signing
-      ${LAUNCHER_PAYLOAD_DIR} $<TARGET_FILE:wine_tests>)
+      ${LAUNCHER_PAYLOAD_DIR} ${WINE_TESTS_EXE})
   set_tests_properties(signed_launcher PROPERTIES
     ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 1200 RUN_SERIAL ON)
 endif()

@@ -66,7 +66,9 @@ set_target_properties(standin_cleanup_library PROPERTIES
   ARCHIVE_OUTPUT_DIRECTORY ${STANDIN_OUTPUT_DIR}/lib)
 
 # The port-emulator setup: one source, built by this toolchain for the build's word size and by
-# a direct compiler call for the other one, since the payload carries both.
+# a direct compiler call for the other one, since the payload carries both. That call keeps the
+# posix-model compiler: its program is in the product's payload, and another compiler would
+# change the product's bytes.
 set(STANDIN_EMULATOR_SOURCE ${STANDINS_DIR}/emulator_setup/emulator_setup.cpp)
 add_executable(standin_emulator_setup WIN32 ${STANDIN_EMULATOR_SOURCE})
 target_include_directories(standin_emulator_setup PRIVATE ${STANDINS_DIR}/common)

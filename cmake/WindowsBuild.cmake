@@ -1,4 +1,6 @@
-# Cross build with mingw-w64: the launcher, the stand-ins and the tests that run under Wine.
+# Cross build with mingw-w64: the launcher, the stand-ins and the tests that run under Wine. All
+# of it is built by the toolchain's compilers, as the product is, but the test programs
+# (cmake/TestPrograms.cmake).
 set(LAUNCHER_WARNINGS -Wall -Wextra)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The product's own code (targets with LAUNCHER_PRODUCT_CODE set) sees only what Windows 2000
@@ -39,8 +41,7 @@ set(LAUNCHER_SIZE_COMPILE_OPTIONS -Os -ffunction-sections -fdata-sections -fno-e
   -fno-asynchronous-unwind-tables)
 target_compile_options(packager_lib PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS})
 
-add_executable(launcher WIN32 ${PACKAGER_DIR}/main_win32.cpp ${PACKAGER_DIR}/runtime_failures_win32.cpp
-  ${LAUNCHER_RESOURCE_SOURCES})
+add_executable(launcher WIN32 ${PACKAGER_EXECUTABLE_SOURCES} ${LAUNCHER_RESOURCE_SOURCES})
 target_compile_options(launcher PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS})
 target_link_options(launcher PRIVATE -municode -s -Wl,--gc-sections)
 target_compile_options(launcher PRIVATE ${LAUNCHER_WARNINGS})
@@ -62,4 +63,5 @@ target_compile_options(demo_runner PRIVATE ${LAUNCHER_WARNINGS})
 include(cmake/Signing.cmake)
 
 include(cmake/Benchmark.cmake)
+include(cmake/TestPrograms.cmake)
 include(cmake/WineTests.cmake)

@@ -6,18 +6,25 @@ function(to_wine_path out path)
 endfunction()
 
 if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
-  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
   file(GLOB WINE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
-  add_executable(wine_tests ${WINE_TEST_SOURCES} ${WINE_TEST_RESOURCE_SOURCES})
-  target_include_directories(wine_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/standins/common)
-  target_link_libraries(wine_tests PRIVATE packager_lib gtest gtest_main)
-  target_compile_options(wine_tests PRIVATE ${LAUNCHER_WARNINGS} -Wno-missing-field-initializers)
-  # The race tests start the folder renamer; building wine_tests alone must bring it along.
-  add_dependencies(wine_tests launcher standin_folder_renamer)
+  if(LAUNCHER_TEST_PROGRAM_BUILD)
+    launcher_add_googletest()
+    add_executable(wine_tests ${WINE_TEST_SOURCES} ${WINE_TEST_RESOURCE_SOURCES})
+    target_include_directories(wine_tests PRIVATE
+      ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/standins/common)
+    target_link_libraries(wine_tests PRIVATE packager_lib gtest gtest_main)
+    target_compile_options(wine_tests PRIVATE ${LAUNCHER_WARNINGS} -Wno-missing-field-initializers)
+    return()
+  endif()
 
+  # The test program (wine-tests/wine_tests.exe); the target wine_tests also builds what it runs:
+  # the launcher, its payload and the folder renamer the race tests start.
+  launcher_test_program(wine_tests ALL WINE_TESTS_EXE)
+  add_custom_target(wine_tests ALL
+    DEPENDS wine_tests_build launcher standin_folder_renamer ${STANDIN_PAYLOAD_TARGET})
+
+  # Wine itself comes from the environment the tests run in (WINE, WINESERVER; otherwise the
+  # one scripts/wine-env.sh finds), not from the configure.
   to_wine_path(WINE_LAUNCHER_EXE ${CMAKE_BINARY_DIR}/installer/Packager/PQVirtualPortDriverSetup.exe)
   to_wine_path(WINE_PAYLOAD_DIR ${LAUNCHER_PAYLOAD_DIR})
   to_wine_path(WINE_SCRATCH_DIR ${CMAKE_BINARY_DIR}/wine-scratch)
@@ -27,7 +34,8 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
     "LAUNCHER_EXE=${WINE_LAUNCHER_EXE}"
     "LAUNCHER_PAYLOAD_DIR=${WINE_PAYLOAD_DIR}"
     "LAUNCHER_SCRATCH_DIR=${WINE_SCRATCH_DIR}")
-  add_test(NAME wine_tests COMMAND wine_tests)
+  set(WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
+  add_test(NAME wine_tests COMMAND ${WINE_RUN} ${WINE_TESTS_EXE})
   set_tests_properties(wine_tests PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 900 RUN_SERIAL ON)
 
   # Wine takes the user's language from the Unix locale at process start: one process per
@@ -36,11 +44,14 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
     string(REPLACE ":" ";" parts ${language})
     list(GET parts 0 name)
     list(GET parts 1 locale)
-    add_test(NAME wine_tests_language_${name} COMMAND wine_tests --gtest_filter=*FollowTheUsersLanguage*)
+    add_test(NAME wine_tests_language_${name}
+      COMMAND ${WINE_RUN} ${WINE_TESTS_EXE} --gtest_filter=*FollowTheUsersLanguage*)
     set_tests_properties(wine_tests_language_${name} PROPERTIES TIMEOUT 300 RUN_SERIAL ON
       ENVIRONMENT "${WINE_TEST_ENVIRONMENT};LC_ALL=${locale}.UTF-8;LAUNCHER_TEST_LANGUAGE=${name}")
   endforeach()
 endif()
 
-include(cmake/ProductInspection.cmake OPTIONAL)
-include(cmake/BuildTests.cmake)
+if(NOT LAUNCHER_TEST_PROGRAM_BUILD)
+  include(cmake/ProductInspection.cmake OPTIONAL)
+  include(cmake/BuildTests.cmake)
+endif()
