@@ -17,6 +17,7 @@ root=$PWD
 out=${LAUNCHER_BUILD_ROOT:-$root/build}
 jobs=${LAUNCHER_JOBS:-2}
 scripts/ensure-deps.sh
+. scripts/wine-env.sh
 if ! command -v makensis >/dev/null 2>&1; then
   echo "bench: installing nsis with apt-get"
   apt-get update -qq >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nsis >/dev/null
@@ -49,11 +50,10 @@ for compression in off default; do
 done
 
 export WINEPREFIX="$out/bench/wineprefix"
-trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 quoted() { printf '"%s"' "$(winpath "$1")"; }
 
-echo "bench: running under Wine ($(/usr/lib/wine/wine64 --version 2>/dev/null), $(makensis -VERSION))"
+echo "bench: running under Wine ($("$WINE" --version 2>/dev/null), $(makensis -VERSION))"
 scripts/wine-run.sh "$out/x64/bench_runner.exe" "${BENCH_ROUNDS:-9}" "${BENCH_MEMORY_RUNS:-3}" \
   "${BENCH_PHASE_RUNS:-7}" "$code" \
   A "$(quoted "$out/x64/installer/Packager/PQVirtualPortDriverSetup.exe") -s1" \

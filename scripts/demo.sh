@@ -7,14 +7,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 out=${LAUNCHER_BUILD_ROOT:-$root/build}
 scripts/ensure-deps.sh
+. scripts/wine-env.sh
 cmake -S "$root" -B "$out/x64" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake" >"$out/x64.configure.log" 2>&1 ||
   { cat "$out/x64.configure.log"; exit 1; }
 cmake --build "$out/x64" -j"${LAUNCHER_JOBS:-2}" --target launcher demo_runner >"$out/x64.demo-build.log" 2>&1 ||
   { tail -40 "$out/x64.demo-build.log"; exit 1; }
 export WINEPREFIX="$out/x64/wineprefix"
-trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(-s1)
 echo "demo: PQVirtualPortDriverSetup.exe ${args[*]}"

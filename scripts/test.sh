@@ -11,6 +11,7 @@
 #   LAUNCHER_JOBS          parallel jobs (default 2)
 #   LAUNCHER_TREES         the trees to build and test (default: native native-sanitized x64 x86)
 #   LAUNCHER_X64_TOOLCHAIN, LAUNCHER_X86_TOOLCHAIN   toolchain files of the cross trees
+#   WINE, WINESERVER       the Wine the x64 tree's tests run under (scripts/wine-env.sh)
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -67,8 +68,14 @@ echo "test.sh: built in $(( $(date +%s) - start )) s"
 # Each tree's tests, counted from CTest's own summary; a tree with no test is a failure. The
 # x86 tree's tests (inspection, a second build of the product) need no Wine and run beside the
 # x64 tree's, which mostly run one at a time.
-export WINEPREFIX="$out/x64/wineprefix"
-trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
+if [[ " ${built[*]} " == *" x64 "* ]]; then
+  if . scripts/wine-env.sh; then
+    export WINEPREFIX="$out/x64/wineprefix"
+    trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+  else
+    echo "test.sh: x64: no Wine to run its tests under"
+  fi
+fi
 run_tests() {  # tree; writes $out/<tree>.test.log
   (cd "$out/$1" && ctest --output-on-failure --no-tests=error -j"$jobs") >"$out/$1.test.log" 2>&1
 }

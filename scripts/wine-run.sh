@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs a Windows program under 64-bit Wine in a prepared, headless prefix and prints its output
 # once it has ended. Wine's background services keep inherited output handles open, so Wine's
-# output goes to a file, never straight into a pipe. WINEPREFIX names the prefix.
+# output goes to a file, never straight into a pipe. WINEPREFIX names the prefix; WINE and
+# WINESERVER name Wine (scripts/wine-env.sh finds one when they are not set).
 set -u
 : "${WINEPREFIX:?set WINEPREFIX}"
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
+. "$(dirname "$0")/wine-env.sh" || exit 1
 
 mkdir -p "$WINEPREFIX"
 (

@@ -11,7 +11,7 @@ set -u
 root=$1 work=$2 payload=$3 wine_tests=$4
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+. "$root/scripts/wine-env.sh" || exit 1
 rm -rf "$work" && mkdir -p "$work/cert"
 
 pass=$(openssl rand -hex 16)
