@@ -20,7 +20,7 @@ extern "C" int RCVCLN_UninstPQCOMUSB(void) {
                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&RCVCLN_UninstPQCOMUSB), &self);
     standin::AppendUtf8Line(log, "RCVCLN_UninstPQCOMUSB|" +
-                                     standin::ToUtf8(standin::ModulePath(self)));
+                                     standin::Utf8(standin::ModulePath(self)));
   }
   return 0;
 }

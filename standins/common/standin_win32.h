@@ -4,8 +4,7 @@
 
 #include <string>
 
-// Small Win32 helpers shared by the stand-in programs. Header-only, so a stand-in can also be
-// built with a bare compiler call for the other word size.
+// Header-only, so a stand-in can also be built with a bare compiler call for the other word size.
 namespace standin {
 
 // The variable's value; `present` tells an empty value from a missing one.
@@ -27,13 +26,22 @@ inline std::wstring GetEnv(const wchar_t* name, bool* present = nullptr) {
   }
 }
 
-inline std::string ToUtf8(const std::wstring& text) {
+// UTF-8 and back, for logs, reports and the tests' messages.
+inline std::string Utf8(const std::wstring& text) {
   if (text.empty()) return std::string();
   int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                               nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
                       nullptr);
+  return out;
+}
+
+inline std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
   return out;
 }
 

@@ -18,7 +18,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (present && !log.empty()) {
     const std::wstring path = standin::ModulePath(nullptr);
     const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
-    standin::AppendUtf8Line(log, standin::ToUtf8(name + L"|" +
+    standin::AppendUtf8Line(log, standin::Utf8(name + L"|" +
                                                  standin::ArgumentText(GetCommandLineW())));
   }
   const std::wstring exitStatus = standin::GetEnv(L"STANDIN_EMULATOR_EXIT", &present);

@@ -166,7 +166,7 @@ std::string Hex(const std::string& bytes) {
 // when PORTS.dat exists, what DescribePortsFile makes of it. Lines end with "\n".
 bool WriteReport(const std::wstring& reportPath) {
   std::string report;
-  report += "command_line=" + standin::ToUtf8(GetCommandLineW()) + "\n";
+  report += "command_line=" + standin::Utf8(GetCommandLineW()) + "\n";
 
   std::wstring current(MAX_PATH, L'\0');
   DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), &current[0]);
@@ -175,17 +175,17 @@ bool WriteReport(const std::wstring& reportPath) {
     n = GetCurrentDirectoryW(n, &current[0]);
   }
   current.resize(n);
-  report += "current_folder=" + standin::ToUtf8(current) + "\n";
+  report += "current_folder=" + standin::Utf8(current) + "\n";
 
   const std::wstring programFolder = FolderOf(standin::ModulePath(nullptr));
-  report += "program_folder=" + standin::ToUtf8(programFolder) + "\n";
+  report += "program_folder=" + standin::Utf8(programFolder) + "\n";
 
   std::vector<FileEntry> files;
   ListFiles(programFolder, L"", &files);
   std::sort(files.begin(), files.end(),
             [](const FileEntry& a, const FileEntry& b) { return a.relative < b.relative; });
   for (const FileEntry& file : files) {
-    report += "file=" + standin::ToUtf8(file.relative) + "|" + std::to_string(file.size) + "|" +
+    report += "file=" + standin::Utf8(file.relative) + "|" + std::to_string(file.size) + "|" +
               HashFile(programFolder + L"\\" + file.relative) + "\n";
   }
 

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-// Running the built launcher (or any program) under Wine the way a user or a deployment tool
-// would, and seeing what it showed and returned.
+#include "standin_win32.h"
+
+// Any program can be run the same way; the launcher under test is the default.
 
 struct SeenBox {
   std::wstring caption;
@@ -77,5 +78,6 @@ using Report = std::multimap<std::string, std::string>;
 Report ReadReport(const std::wstring& path);
 std::string First(const Report& report, const std::string& key);
 
-std::string Utf8(const std::wstring& text);
-std::wstring Wide(const std::string& text);
+// The stand-ins' converters, for messages and logs.
+using standin::Utf8;
+using standin::Wide;
