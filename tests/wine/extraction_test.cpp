@@ -1,6 +1,5 @@
-// ExtractResourceToFile on real files: the raw-data fixtures
-// compiled into this test program (wine_test_fixtures.rc, ids 7001 and 7002) and the payload
-// of the built launcher.
+// ExtractResourceToFile on real files: the raw-data fixtures compiled into this test program
+// (wine_test_fixtures.rc) and the payload of the built launcher.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,12 +11,13 @@
 #include "launcher_process.h"
 #include "payload/payload_table.h"
 #include "payload/resource_extraction_win32.h"
+#include "resources/wine_test_fixture_ids.h"
 
 namespace {
 
-constexpr std::uint16_t kLongFixture = 7001;
-constexpr std::uint16_t kShortFixture = 7002;
-constexpr std::uint16_t kNoSuchResource = 7999;
+constexpr std::uint16_t kLongFixture = IDR_LONG_FIXTURE;
+constexpr std::uint16_t kShortFixture = IDR_SHORT_FIXTURE;
+constexpr std::uint16_t kNoSuchResource = IDR_NO_SUCH_FIXTURE;
 constexpr std::size_t kExtractionBuffer = 522;  // folder + "\" + name + terminator
 
 // The resource's bytes as the platform hands them out: what an extracted file must hold.
@@ -77,7 +77,7 @@ const ExtractionCase kCases[] = {
      {ERROR_FILENAME_EXCED_RANGE}, After::KeepsOtherFile},
 };
 
-const std::string kOtherContent = "content written before the extraction, longer than fixture 7002";
+const std::string kOtherContent = "content written before the extraction, longer than the short fixture";
 
 // Every case on this program's own image, as the launcher extracts from its own.
 TEST(ResourceExtraction, CasesOnThisProgramsOwnFixtures) {
