@@ -12,8 +12,8 @@ struct LauncherState {
   DriverMode driverMode = DriverMode::UserMode;
 };
 
-// The platform side of the main routine: plain functions, the real ones from the Win32 entry
-// point, fakes from the tests that drive every phase rule.
+// The platform side of a run: plain functions, the real ones from the Win32 entry point, fakes
+// from the tests that drive every rule of the run.
 struct LauncherSteps {
   void (*initCommonControls)();
   void (*resetControlExitCode)();
@@ -40,6 +40,6 @@ struct LauncherSteps {
   std::int32_t (*runMessageLoop)();
 };
 
-// Phases 2 to 11 of the main routine; returns the exit code. `state` receives the process-wide
-// items.
+// Everything from the checks to the end of the final message loop; returns the exit code.
+// `state` receives the items the flows and the control window read for the rest of the process.
 std::int32_t RunLauncher(const std::wstring& args, const LauncherSteps& steps, LauncherState& state);

@@ -1,9 +1,9 @@
 // Phase figures for the benchmark.
 #pragma once
-// Compiled in only with the build option LAUNCHER_PHASE_TIMING
-// (off by default); without it every call here is empty and the launcher is unchanged. With it,
-// the run appends one line "startup=<ms> checks=<ms> ... total=<ms>" to the file named by the
-// environment variable LAUNCHER_PHASE_TIMES, when that is set. Timing never alters a step.
+// Compiled in only with the build option LAUNCHER_PHASE_TIMING (off by default), so the product
+// carries none of it: without it every call here is empty. With it, the run appends one line
+// "startup=<ms> checks=<ms> ... total=<ms>" to the file named by the environment variable
+// LAUNCHER_PHASE_TIMES, when that is set. Timing never alters a step.
 
 #if defined(LAUNCHER_PHASE_TIMING) && LAUNCHER_PHASE_TIMING
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-// Path rules of the folder services. No Win32 here, so they are tested natively.
+// No Win32 here, so these rules are tested natively.
 
 // "X:\..." or "\\server\share...": the only shapes a base folder from the registry may have.
 bool IsAbsoluteFolderPath(const std::wstring& path);

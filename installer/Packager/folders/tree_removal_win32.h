@@ -6,8 +6,7 @@
 
 #include "folders/nt_files_win32.h"
 
-// Removing a folder tree through handles, so that no swap of any entry at any moment can make
-// it delete outside the tree it started in:
+// No swap of any entry at any moment can make a removal delete outside the tree it started in:
 // - each entry is opened relative to its folder's handle, never following a link at its name,
 //   and without delete sharing, so from then on no one can rename or replace it;
 // - "link or folder" is decided from that handle, and the handle must show the entry the

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// Names around the work folder. No Win32 here, so they are tested natively.
+// No Win32 here, so these are tested natively.
 
 // A name that can only mean one entry directly in the base folder: not empty, not "." or "..",
 // no separator, drive colon or wildcard. The product code must be one, or the work folder would

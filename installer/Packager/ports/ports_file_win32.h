@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-// PORTS.dat in the work folder: the machine's USB printer port assignments and virtual port
-// settings, read from HKEY_LOCAL_MACHINE with the ANSI registry calls. Win32 only.
+// The machine's USB printer port assignments and virtual port settings, read from
+// HKEY_LOCAL_MACHINE with the ANSI registry calls, since the file is 8-bit text.
 
 // "[PORTS]\n", then the lines of each device below Enum\USB\Vid_3a51&Pid_0202.
 void WritePortsSection(std::FILE* file);
