@@ -25,7 +25,8 @@ endif()
 macro(launcher_add_googletest)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${LAUNCHER_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_subdirectory(${LAUNCHER_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
+    EXCLUDE_FROM_ALL)
 endmacro()
 
 # Builds <target> in the sub-build <build>/<target, with dashes> (wine_tests: wine-tests/) and
@@ -51,7 +52,8 @@ function(launcher_test_program target all variable)
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${binary_dir}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-      -DLAUNCHER_TEST_PROGRAM_BUILD=ON -DLAUNCHER_GOOGLETEST_SOURCE_DIR=${LAUNCHER_GOOGLETEST_SOURCE_DIR}
+      -DLAUNCHER_TEST_PROGRAM_BUILD=ON
+      -DLAUNCHER_GOOGLETEST_SOURCE_DIR=${LAUNCHER_GOOGLETEST_SOURCE_DIR}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${target} --parallel 2
     BUILD_BYPRODUCTS ${binary_dir}/${target}.exe
     INSTALL_COMMAND ""

@@ -25,7 +25,8 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
 
   # Wine itself comes from the environment the tests run in (WINE, WINESERVER; otherwise the
   # one scripts/wine-env.sh finds), not from the configure.
-  to_wine_path(WINE_LAUNCHER_EXE ${CMAKE_BINARY_DIR}/installer/Packager/PQVirtualPortDriverSetup.exe)
+  to_wine_path(WINE_LAUNCHER_EXE
+    ${CMAKE_BINARY_DIR}/installer/Packager/PQVirtualPortDriverSetup.exe)
   to_wine_path(WINE_PAYLOAD_DIR ${LAUNCHER_PAYLOAD_DIR})
   to_wine_path(WINE_SCRATCH_DIR ${CMAKE_BINARY_DIR}/wine-scratch)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/wine-scratch)

@@ -1,6 +1,7 @@
 # The product: 32-bit Unicode GUI executable built with Debian's mingw-w64. The win32 thread
 # model: the product starts no threads, so it carries no POSIX thread library. The test programs
-# need the posix model's threads; they are built apart with LAUNCHER_TEST_* (cmake/TestPrograms.cmake).
+# need the posix model's threads; they are built apart with LAUNCHER_TEST_*
+# (cmake/TestPrograms.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(LAUNCHER_TARGET_ARCH x86 CACHE INTERNAL "")

@@ -49,7 +49,8 @@ set(PACKAGER_EXECUTABLE_SOURCES
   runtime_failures_win32.cpp)
 
 file(GLOB_RECURSE _packager_found RELATIVE ${PACKAGER_DIR} CONFIGURE_DEPENDS ${PACKAGER_DIR}/*.cpp)
-set(_packager_listed ${PACKAGER_PORTABLE_SOURCES} ${PACKAGER_WIN32_SOURCES} ${PACKAGER_EXECUTABLE_SOURCES})
+set(_packager_listed
+  ${PACKAGER_PORTABLE_SOURCES} ${PACKAGER_WIN32_SOURCES} ${PACKAGER_EXECUTABLE_SOURCES})
 set(_packager_problems "")
 foreach(_source IN LISTS _packager_found _packager_listed)
   list(FIND _packager_found ${_source} _on_disk)
@@ -81,8 +82,8 @@ endforeach()
 if(_packager_problems)
   list(REMOVE_DUPLICATES _packager_problems)
   list(JOIN _packager_problems "\n  " _packager_text)
-  message(FATAL_ERROR "installer/Packager/sources.cmake does not match the folder:\n  ${_packager_text}\n"
-    "Put each .cpp file on exactly one list there.")
+  message(FATAL_ERROR "installer/Packager/sources.cmake does not match the folder:\n"
+    "  ${_packager_text}\nPut each .cpp file on exactly one list there.")
 endif()
 
 list(TRANSFORM PACKAGER_PORTABLE_SOURCES PREPEND ${PACKAGER_DIR}/)

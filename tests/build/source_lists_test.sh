@@ -14,7 +14,8 @@ rm -rf "$work" && mkdir -p "$work"
 fresh_copy() {  # the sources the native tree configures from
   rm -rf "$work/src" "$work/build"
   mkdir -p "$work/src"
-  cp -r "$root/CMakeLists.txt" "$root/cmake" "$root/installer" "$root/tests" "$root/standins" "$work/src/"
+  cp -r "$root/CMakeLists.txt" "$root/cmake" "$root/installer" "$root/tests" "$root/standins" \
+    "$work/src/"
 }
 configure() { cmake -S "$work/src" -B "$work/build" >"$work/configure.log" 2>&1; }
 lists=$work/src/installer/Packager/sources.cmake
@@ -26,7 +27,7 @@ configure || { tail -20 "$work/configure.log"; fail "the unchanged sources do no
 cases=(
   "touch installer/Packager/stray.cpp|stray.cpp: on no list"
   "touch installer/Packager/payload/stray_win32.cpp|payload/stray_win32.cpp: on no list"
-  "rm installer/Packager/window_handshake.cpp|window_handshake.cpp: listed, but there is no such file"
+  "rm installer/Packager/window_handshake.cpp|window_handshake.cpp: listed, but there is no such"
   "sed -i 's/^ *main_win32.cpp\$/&\\n&/' '$lists'|main_win32.cpp: on 2 lists"
 )
 for case in "${cases[@]}"; do
