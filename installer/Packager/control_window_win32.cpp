@@ -8,12 +8,12 @@ HWND ControlWindow = nullptr;
 HINSTANCE AppInstance = nullptr;
 std::int32_t ControlExitCode = 0;
 bool ControlExitCodeReported = false;
-wchar_t TitleText[100] = {};
-wchar_t ControlClassName[100] = {};
+wchar_t TitleText[kControlWindowTextCapacity] = {};
+wchar_t ControlClassName[kControlWindowTextCapacity] = {};
 
 void LoadControlWindowTexts(HINSTANCE instance) {
-  LoadStringW(instance, kWindowTitleStringId, TitleText, 100);
-  LoadStringW(instance, kInstanceNameStringId, ControlClassName, 100);
+  LoadStringW(instance, kWindowTitleStringId, TitleText, kControlWindowTextCapacity);
+  LoadStringW(instance, kInstanceNameStringId, ControlClassName, kControlWindowTextCapacity);
 }
 
 ATOM RegisterControlWindowClass(HINSTANCE instance) {

@@ -12,8 +12,11 @@ extern HINSTANCE AppInstance;
 extern std::int32_t ControlExitCode;
 // Whether a 1024 message has been handled since the start.
 extern bool ControlExitCodeReported;
-extern wchar_t TitleText[100];
-extern wchar_t ControlClassName[100];
+// The title and class name as loaded from the string table, in buffers of a fixed size
+// (terminator included): a longer text is cut, never written past them.
+constexpr int kControlWindowTextCapacity = 100;
+extern wchar_t TitleText[kControlWindowTextCapacity];
+extern wchar_t ControlClassName[kControlWindowTextCapacity];
 
 void LoadControlWindowTexts(HINSTANCE instance);
 ATOM RegisterControlWindowClass(HINSTANCE instance);
