@@ -2,6 +2,7 @@
 #include "install_flow.h"
 
 #include "setup/setup_command_line.h"
+#include "setup/setup_run_outcome.h"
 
 LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setupOptions,
                              const std::wstring& windowHandshake, const InstallFlowSteps& steps) {
@@ -29,7 +30,7 @@ LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setup
 
   LauncherError result = launcher_error::Success;
   const std::wstring commandLine = BuildSetupCommandLine(args, setupOptions, windowHandshake);
-  if (steps.runSetupAndWait(setupProgramPath, commandLine) == 2) result = launcher_error::InstallFailed;
+  if (steps.runSetupAndWait(setupProgramPath, commandLine) == kSetupRunFailed) result = launcher_error::InstallFailed;
 
   steps.writeDriverModeMarkers(args);
   steps.deleteFolderTree(workFolder);

@@ -17,7 +17,7 @@ struct InstallFlowSteps {
   bool (*pathExists)(const std::wstring& path);
   // PORTS.dat; false when it could not be written whole.
   bool (*writePortsFile)(const std::wstring& workFolder);
-  // 2 when the program could not be started or crashed without reporting a code.
+  // kSetupRunFailed when the program could not be started or crashed without reporting a code.
   int (*runSetupAndWait)(const std::wstring& program, const std::wstring& arguments);
   void (*writeDriverModeMarkers)(const std::wstring& args);
   void (*deleteFolderTree)(const std::wstring& folder);

@@ -5,6 +5,7 @@
 
 #include "payload/fixed_path.h"
 #include "payload/payload_table.h"
+#include "setup/setup_run_outcome.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ LauncherError RunPayloadSteps(const CleanupFlowSteps& steps) {
   if (result != launcher_error::Success) return result;
 
   CallCleanupEntry(steps, libraryPath);
-  if (steps.runSetupAndWait(setupPath, kEmulatorSetupArguments) == 2) result = launcher_error::InstallFailed;
+  if (steps.runSetupAndWait(setupPath, kEmulatorSetupArguments) == kSetupRunFailed) result = launcher_error::InstallFailed;
   steps.deleteFolderTree(workFolder);
   return result;
 }

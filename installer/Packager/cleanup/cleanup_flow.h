@@ -29,8 +29,8 @@ struct CleanupFlowSteps {
   // Null when the library lacks the entry.
   CleanupEntry (*findEntry)(CleanupLibraryHandle library, const char* name);
   void (*freeLibrary)(CleanupLibraryHandle library);
-  // 2 when the program could not be started or crashed without reporting a code; returns only
-  // after the program has ended.
+  // kSetupRunFailed when the program could not be started or crashed without reporting a code;
+  // returns only after the program has ended.
   int (*runSetupAndWait)(const std::wstring& program, const std::wstring& arguments);
   void (*deleteFolderTree)(const std::wstring& folder);
   // Base folders without a trailing backslash; empty when there is none to look at.

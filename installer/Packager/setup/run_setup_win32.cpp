@@ -38,7 +38,7 @@ int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments) 
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-    return 2;
+    return kSetupRunFailed;
   }
   ScopedKernelHandle processHandle(process.hProcess);
   ScopedKernelHandle threadHandle(process.hThread);

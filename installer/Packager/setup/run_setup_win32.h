@@ -7,7 +7,7 @@
 // Starts `program` (full path, also given as lpApplicationName) with the quoted path as the
 // first token followed by `arguments`, in the program's folder, and returns only after it has
 // ended. While waiting it serves messages sent to this thread but leaves posted ones queued.
-// Returns 2 when the program cannot be started, or when it crashed (an exception status) without
-// having reported an exit code to the control window; else 0. What follows the run (ending the
-// final message loop) is the caller's to decide.
+// Returns kSetupRunFailed (setup_run_outcome.h) when the program cannot be started, or when it
+// crashed (an exception status) without having reported an exit code to the control window;
+// else 0. What follows the run (ending the final message loop) is the caller's to decide.
 int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments);

@@ -2,5 +2,5 @@
 #include "setup/setup_run_outcome.h"
 
 int JudgeEndedRun(std::uint32_t exitStatus, bool exitCodeReported) {
-  return exitStatus >= kFirstExceptionStatus && !exitCodeReported ? 2 : 0;
+  return exitStatus >= kFirstExceptionStatus && !exitCodeReported ? kSetupRunFailed : 0;
 }

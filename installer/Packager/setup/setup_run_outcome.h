@@ -8,5 +8,10 @@
 // the control window before it ended: then it got as far as its result, which stands.
 constexpr std::uint32_t kFirstExceptionStatus = 0xC0000000u;
 
-// RunSetupAndWait's result for a program that ran: 2 when the run counts as failed, else 0.
+// RunSetupAndWait's result for a run that counts as failed (not started, or crashed without a
+// reported code); any other result lets the flow go on as after a completed run.
+constexpr int kSetupRunFailed = 2;
+
+// RunSetupAndWait's result for a program that ran: kSetupRunFailed when the run counts as
+// failed, else 0.
 int JudgeEndedRun(std::uint32_t exitStatus, bool exitCodeReported);
