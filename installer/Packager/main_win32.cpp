@@ -13,23 +13,22 @@
 #include "payload/resource_extraction_win32.h"
 #include "resource_ids.h"
 #include "startup_checks_win32.h"
+#include "system_lookup_win32.h"
 
 namespace {
 
 // Keeps every DLL this process loads from coming out of its own folder or the current folder
 // (a download folder may hold planted DLLs). Both calls are looked up at run time: Windows 2000
-// has neither, and a static import would keep the launcher from loading there at all.
+// has neither.
 void RestrictDllSearchToSystemFolder() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   using SetDllDirectoryFn = BOOL(WINAPI*)(LPCWSTR);
-  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-  auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
+  const auto setDefaultDllDirectories =
+      FindSystemFunction<SetDefaultDllDirectoriesFn>(kKernel32, "SetDefaultDllDirectories");
   if (setDefaultDllDirectories != nullptr) {
     setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
-  auto setDllDirectory = reinterpret_cast<SetDllDirectoryFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDllDirectoryW")));
+  const auto setDllDirectory = FindSystemFunction<SetDllDirectoryFn>(kKernel32, "SetDllDirectoryW");
   if (setDllDirectory != nullptr) {
     setDllDirectory(L"");
   }

@@ -7,6 +7,7 @@
 #include "folders/folder_paths.h"
 #include "folders/tree_removal_win32.h"
 #include "scoped_handles_win32.h"
+#include "system_lookup_win32.h"
 
 namespace {
 
@@ -178,10 +179,7 @@ namespace {
 
 DWORD MarkForDeletionByHandle(HANDLE entry, const std::wstring&) { return MarkForDeletion(entry); }
 
-FARPROC FindKernel32Export(const char* name) {
-  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-  return kernel32 == nullptr ? nullptr : GetProcAddress(kernel32, name);
-}
+FARPROC FindKernel32Export(const char* name) { return FindSystemFunction<FARPROC>(kKernel32, name); }
 
 const FolderServicesCalls* folderServicesCalls = &kRealFolderServicesCalls;
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "system_lookup_win32.h"
+
 namespace {
 
 // The native structures, declared here: the SDK's are guarded by newer system versions or
@@ -100,19 +102,13 @@ struct NtCalls {
   RtlNtStatusToDosErrorFn statusToError = nullptr;
 };
 
-template <typename Fn>
-Fn Lookup(HMODULE module, const char* name) {
-  return module == nullptr ? nullptr : reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 const NtCalls& Nt() {
   static const NtCalls calls = [] {
     NtCalls found;
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    found.createFile = Lookup<NtCreateFileFn>(ntdll, "NtCreateFile");
-    found.queryDirectoryFile = Lookup<NtQueryDirectoryFileFn>(ntdll, "NtQueryDirectoryFile");
-    found.setInformationFile = Lookup<NtSetInformationFileFn>(ntdll, "NtSetInformationFile");
-    found.statusToError = Lookup<RtlNtStatusToDosErrorFn>(ntdll, "RtlNtStatusToDosError");
+    found.createFile = FindSystemFunction<NtCreateFileFn>(kNtdll, "NtCreateFile");
+    found.queryDirectoryFile = FindSystemFunction<NtQueryDirectoryFileFn>(kNtdll, "NtQueryDirectoryFile");
+    found.setInformationFile = FindSystemFunction<NtSetInformationFileFn>(kNtdll, "NtSetInformationFile");
+    found.statusToError = FindSystemFunction<RtlNtStatusToDosErrorFn>(kNtdll, "RtlNtStatusToDosError");
     return found;
   }();
   return calls;

@@ -15,6 +15,7 @@
 #include "payload/work_folder_security.h"
 #include "resource_ids.h"
 #include "scoped_handles_win32.h"
+#include "system_lookup_win32.h"
 
 namespace {
 
@@ -65,10 +66,7 @@ std::wstring CurrentUserSid() {
 // else what GetTempPathW gives.
 DWORD TempPath(DWORD length, wchar_t* buffer) {
   using GetTempPath2WFn = DWORD(WINAPI*)(DWORD, LPWSTR);
-  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-  const auto getTempPath2 = kernel32 == nullptr ? nullptr
-                                                : reinterpret_cast<GetTempPath2WFn>(reinterpret_cast<void*>(
-                                                      GetProcAddress(kernel32, "GetTempPath2W")));
+  const auto getTempPath2 = FindSystemFunction<GetTempPath2WFn>(kKernel32, "GetTempPath2W");
   if (getTempPath2 != nullptr) return getTempPath2(length, buffer);
   return GetTempPathW(length, buffer);
 }
