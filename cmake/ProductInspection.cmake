@@ -17,4 +17,9 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x86" OR LAUNCHER_TARGET_ARCH STREQUAL "x64")
   add_test(NAME product_inspection
     COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/inspect-product.sh ${_inspection_options}
       $<TARGET_FILE:launcher> ${LAUNCHER_TARGET_ARCH} ${LAUNCHER_PAYLOAD_DIR})
+  # Damaged copies of this build's launcher, each of which the inspection must refuse.
+  add_test(NAME inspection_refuses_damaged_resources
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/resource_faults_test.sh ${CMAKE_SOURCE_DIR}
+      $<TARGET_FILE:launcher> ${LAUNCHER_TARGET_ARCH} ${LAUNCHER_PAYLOAD_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/resource-faults ${_inspection_options})
 endif()

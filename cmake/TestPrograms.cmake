@@ -16,13 +16,17 @@ find_path(LAUNCHER_GOOGLETEST_SOURCE_DIR NAMES googletest/CMakeLists.txt
   PATHS /usr/src/googletest /usr/local/src/googletest /opt/googletest
   DOC "GoogleTest's source folder, built into the cross trees' test programs"
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT LAUNCHER_GOOGLETEST_SOURCE_DIR)
-  message(FATAL_ERROR "No GoogleTest sources found (Debian: apt-get install googletest). "
-    "Set LAUNCHER_GOOGLETEST_SOURCE_DIR to the folder that holds googletest/CMakeLists.txt.")
+set(_googletest_found OFF)
+if(EXISTS "${LAUNCHER_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt")
+  set(_googletest_found ON)
 endif()
+set(_googletest_missing "No GoogleTest sources found (Debian: apt-get install googletest). Set LAUNCHER_GOOGLETEST_SOURCE_DIR to the folder that holds googletest/CMakeLists.txt.")
 
 # GoogleTest's gtest and gtest_main targets, for the test program's sub-build.
 macro(launcher_add_googletest)
+  if(NOT _googletest_found)
+    message(FATAL_ERROR "${_googletest_missing}")
+  endif()
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${LAUNCHER_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
@@ -30,8 +34,22 @@ macro(launcher_add_googletest)
 endmacro()
 
 # Builds <target> in the sub-build <build>/<target, with dashes> (wine_tests: wine-tests/) and
-# sets <variable> to its program. The target <target>_build runs that build.
+# sets <variable> to its program. The target <target>_build runs that build. A test program
+# built by default needs GoogleTest at configure time; one built only on request (the x86 tree's
+# guest tests) does not, so a product-only build needs no GoogleTest: without it, building the
+# request fails and says why.
 function(launcher_test_program target all variable)
+  if(NOT _googletest_found)
+    if(all STREQUAL "ALL")
+      message(FATAL_ERROR "${_googletest_missing}")
+    endif()
+    add_custom_target(${target}_build
+      COMMAND ${CMAKE_COMMAND} -E echo "${target}: ${_googletest_missing}"
+      COMMAND ${CMAKE_COMMAND} -E false
+      VERBATIM)
+    set(${variable} "" PARENT_SCOPE)
+    return()
+  endif()
   if(NOT DEFINED LAUNCHER_TEST_CXX_COMPILER)
     set(LAUNCHER_TEST_C_COMPILER ${CMAKE_C_COMPILER})
     set(LAUNCHER_TEST_CXX_COMPILER ${CMAKE_CXX_COMPILER})
@@ -54,6 +72,9 @@ function(launcher_test_program target all variable)
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DLAUNCHER_TEST_PROGRAM_BUILD=ON
       -DLAUNCHER_GOOGLETEST_SOURCE_DIR=${LAUNCHER_GOOGLETEST_SOURCE_DIR}
+      # The test program states the versions of the launcher it tests.
+      -DLAUNCHER_VERSION=${LAUNCHER_VERSION} -DLAUNCHER_MANIFEST_VERSION=${LAUNCHER_MANIFEST_VERSION}
+      -DLAUNCHER_VERSION_LETTER=${LAUNCHER_VERSION_LETTER}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${target} --parallel 2
     BUILD_BYPRODUCTS ${binary_dir}/${target}.exe
     INSTALL_COMMAND ""
