@@ -40,7 +40,8 @@ configure_and_build "$out/bench/x64-phases" mingw-x86_64 launcher -DLAUNCHER_PHA
 configure_and_build "$out/x86" mingw-i686 launcher
 
 payload_dir=$(sed -n 's/^LAUNCHER_PAYLOAD_DIR:PATH=//p' "$out/x64/CMakeCache.txt")
-code=$(sed -n 's/^ *123, "\(.*\)"$/\1/p' installer/Packager/resources/common_strings.rci)
+code=$(sed -n 's/^ *IDS_PRODUCT_CODE, "\(.*\)"$/\1/p' installer/Packager/resources/common_strings.rci)
+[ -n "$code" ] || { echo "bench: no product code found in common_strings.rci"; exit 1; }
 tables=(--folders installer/Packager/payload/payload_folders.def --files installer/Packager/payload/payload_files.def)
 for compression in off default; do
   python3 tools/bench/make_nsis_script.py "${tables[@]}" --payload-dir "$payload_dir" --product-code "$code" \
