@@ -20,9 +20,26 @@ struct PayloadEntry {
   const wchar_t* fileName;
 };
 
-constexpr std::size_t kPayloadFolderCount = 21;
-constexpr std::size_t kInstallPayloadCount = 77;
-constexpr std::size_t kCleanupPayloadCount = 3;
+// Counted from the tables' rows, so a row is added or removed in the table alone.
+constexpr std::size_t kPayloadFolderCount = 0
+#define PAYLOAD_FOLDER(number, path) +1
+#include "payload_folders.def"
+#undef PAYLOAD_FOLDER
+    ;
+constexpr std::size_t kInstallPayloadCount = 0
+#define INSTALL_FILE(row, resourceId, folder, stringId, name) +1
+#define CLEANUP_FILE(resourceId, stringId, name)
+#include "payload_files.def"
+#undef INSTALL_FILE
+#undef CLEANUP_FILE
+    ;
+constexpr std::size_t kCleanupPayloadCount = 0
+#define INSTALL_FILE(row, resourceId, folder, stringId, name)
+#define CLEANUP_FILE(resourceId, stringId, name) +1
+#include "payload_files.def"
+#undef INSTALL_FILE
+#undef CLEANUP_FILE
+    ;
 
 extern const PayloadFolder PayloadFolderTree[kPayloadFolderCount];
 extern const PayloadEntry InstallPayload[kInstallPayloadCount];
