@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "launcher_process.h"
+#include "launcher_version.h"
 #include "registry_fixture.h"
 
 static_assert(sizeof(void*) == 4, "the guest lane's tests are built for 32-bit x86 only");
@@ -22,7 +23,7 @@ namespace {
 
 const wchar_t kKernelKey[] = L"SYSTEM\\CurrentControlSet\\Services\\VtrCe";
 const wchar_t kAppDefaults[] = L"Software\\Wine\\AppDefaults\\PQVirtualPortDriverSetup.exe";
-const wchar_t kTitle[] = L"Vantrel PQ Virtual Port Driver Ver.8.70a";
+const wchar_t kTitle[] = L"" LAUNCHER_TITLE_TEXT;
 const wchar_t kEmulatorPort[] = L"SYSTEM\\CurrentControlSet\\Enum\\Root\\PORTS\\9100";
 const wchar_t kUsbPrinter[] = L"SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_3a51&Pid_0202\\GUEST9100";
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "launcher_process.h"
+#include "launcher_version.h"
 #include "registry_fixture.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 const wchar_t kKernelKey[] = L"SYSTEM\\CurrentControlSet\\Services\\VtrCe";
 const wchar_t kUserKey[] = L"SYSTEM\\CurrentControlSet\\Services\\VantrelPEService";
 const wchar_t kAppDefaults[] = L"Software\\Wine\\AppDefaults\\PQVirtualPortDriverSetup.exe";
-const wchar_t kTitle[] = L"Vantrel PQ Virtual Port Driver Ver.8.70a";
+const wchar_t kTitle[] = L"" LAUNCHER_TITLE_TEXT;
 const wchar_t kConflictEnglish[] =
     L"Vantrel Virtual Port Driver with different operation mode is installed.\r\n"
     L"First, uninstall the Vantrel Virtual Port Driver with a different operation mode.";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher_process.h"
+#include "launcher_version.h"
 #include "payload/payload_table.h"
 #include "payload/resource_extraction_win32.h"
 #include "resource_ids.h"
@@ -44,7 +45,7 @@ class LauncherResources : public testing::Test {
 // Every string the flows and the control window load, through the same loader they use.
 TEST_F(LauncherResources, LoadResourceStringReadsEveryStringTheLauncherLoads) {
   std::vector<std::pair<std::uint16_t, std::wstring>> expected = {
-      {kWindowTitleStringId, L"Vantrel PQ Virtual Port Driver Ver.8.70a"},
+      {kWindowTitleStringId, L"" LAUNCHER_TITLE_TEXT},
       {kInstanceNameStringId, L"PQ Virtual Port Driver Installer"},
       {kProductCodeStringId, kProductCode},
   };
