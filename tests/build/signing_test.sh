@@ -39,8 +39,12 @@ osslsigncode verify -CAfile "$work/cert/cert.pem" -in "$exe" >"$work/verify.log"
   { cat "$work/verify.log"; fail "osslsigncode verify refused the signed launcher"; }
 grep -q 'Message digest algorithm *: SHA256' "$work/verify.log" || fail "the signature is not SHA-256"
 
-inspect=(bash "$root/scripts/inspect-product.sh" --signed --version 8.7.0.0 --manifest-version 8.5.0.0
-         --version-letter a)
+# The versions the signed build was configured with (its cache), so they are stated only where
+# the build takes them from.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+inspect=(bash "$root/scripts/inspect-product.sh" --signed --version "$(cached LAUNCHER_VERSION)"
+         --manifest-version "$(cached LAUNCHER_MANIFEST_VERSION)"
+         --version-letter "$(cached LAUNCHER_VERSION_LETTER)")
 "${inspect[@]}" "$exe" x64 "$payload" >"$work/inspect.log" 2>&1 ||
   { cat "$work/inspect.log"; fail "the inspection refused the signed launcher"; }
 # One byte changed in the middle of the payload: the signature no longer matches the image.
