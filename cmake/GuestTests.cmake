@@ -8,15 +8,9 @@ if(NOT LAUNCHER_TARGET_ARCH STREQUAL "x86")
 endif()
 
 if(LAUNCHER_TEST_PROGRAM_BUILD)
-  launcher_add_googletest()
   file(GLOB GUEST_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp ${CMAKE_SOURCE_DIR}/tests/guest/*.cpp)
-  add_executable(guest_tests EXCLUDE_FROM_ALL ${GUEST_TEST_SOURCES} ${WINE_TEST_RESOURCE_SOURCES})
-  target_include_directories(guest_tests PRIVATE
-    ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/standins/common
-      ${LAUNCHER_GENERATED_RESOURCE_DIR})
-  target_link_libraries(guest_tests PRIVATE packager_lib gtest gtest_main)
-  target_compile_options(guest_tests PRIVATE ${LAUNCHER_WARNINGS} -Wno-missing-field-initializers)
+  launcher_define_test_program(guest_tests ${GUEST_TEST_SOURCES})
   return()
 endif()
 

@@ -10,6 +10,7 @@
 # and nothing that runs it.
 #
 # Defines: LAUNCHER_GOOGLETEST_SOURCE_DIR (cache), launcher_add_googletest(),
+# launcher_define_test_program(<target> <sources>),
 # launcher_test_program(<target> <ALL|EXCLUDE_FROM_ALL> <variable>).
 
 find_path(LAUNCHER_GOOGLETEST_SOURCE_DIR NAMES googletest/CMakeLists.txt
@@ -32,6 +33,17 @@ macro(launcher_add_googletest)
   add_subdirectory(${LAUNCHER_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
     EXCLUDE_FROM_ALL)
 endmacro()
+
+# In the sub-build: the test program <target> from <sources>, with GoogleTest, linked to the
+# launcher's library and reading the stand-ins' helpers and the generated version header.
+function(launcher_define_test_program target)
+  launcher_add_googletest()
+  add_executable(${target} ${ARGN} ${WINE_TEST_RESOURCE_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine
+    ${CMAKE_SOURCE_DIR}/standins/common ${LAUNCHER_GENERATED_RESOURCE_DIR})
+  target_link_libraries(${target} PRIVATE packager_lib gtest gtest_main)
+  target_compile_options(${target} PRIVATE ${LAUNCHER_WARNINGS} -Wno-missing-field-initializers)
+endfunction()
 
 # Builds <target> in the sub-build <build>/<target, with dashes> (wine_tests: wine-tests/) and
 # sets <variable> to its program. The target <target>_build runs that build. A test program

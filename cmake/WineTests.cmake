@@ -8,13 +8,7 @@ endfunction()
 if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   file(GLOB WINE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
   if(LAUNCHER_TEST_PROGRAM_BUILD)
-    launcher_add_googletest()
-    add_executable(wine_tests ${WINE_TEST_SOURCES} ${WINE_TEST_RESOURCE_SOURCES})
-    target_include_directories(wine_tests PRIVATE
-      ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/standins/common
-      ${LAUNCHER_GENERATED_RESOURCE_DIR})
-    target_link_libraries(wine_tests PRIVATE packager_lib gtest gtest_main)
-    target_compile_options(wine_tests PRIVATE ${LAUNCHER_WARNINGS} -Wno-missing-field-initializers)
+    launcher_define_test_program(wine_tests ${WINE_TEST_SOURCES})
     return()
   endif()
 
