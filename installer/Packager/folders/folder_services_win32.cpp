@@ -26,9 +26,6 @@ bool IsDotEntry(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
-bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-
 // The entries of `folder`, "." and ".." left out; false when it cannot be listed. The find
 // handle is closed before anything is removed, so no removal runs under an open listing.
 bool ListFolder(const std::wstring& folder, std::vector<FolderEntry>& entries) {
@@ -104,7 +101,7 @@ void RemoveFolderIfEmpty(const std::wstring& folder) {
   if (IsRootOrEmpty(folder)) return;
   const std::wstring root = WithoutTrailingBackslashes(folder);
   const DWORD attributes = GetFileAttributesW(root.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !IsFolder(attributes) || IsLink(attributes)) return;
+  if (attributes == INVALID_FILE_ATTRIBUTES || !IsFolderAttributes(attributes) || IsLinkAttributes(attributes)) return;
 
   // Parents come before their sub-folders in this list.
   std::vector<FolderEntry> folders{{root, attributes}};
@@ -113,7 +110,7 @@ void RemoveFolderIfEmpty(const std::wstring& folder) {
     // A folder that cannot be listed may hold anything.
     if (!ListFolder(folders[i].path, entries)) return;
     for (FolderEntry& entry : entries) {
-      if (!IsFolder(entry.attributes) || IsLink(entry.attributes)) return;
+      if (!IsFolderAttributes(entry.attributes) || IsLinkAttributes(entry.attributes)) return;
       folders.push_back(std::move(entry));
     }
   }
