@@ -15,9 +15,16 @@ LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setup
     return launcher_error::InstallFailed;
   }
 
+  // The setup runs from the folder the payload went into, or not at all.
+  std::wstring confirmedFolder;
+  if (!steps.confirmWorkFolder(workFolder, confirmedFolder)) {
+    steps.deleteFolderTree(workFolder);
+    return launcher_error::InstallFailed;
+  }
+
   // A missing setup program ends the flow here and leaves the folder for inspection.
   std::wstring setupProgramPath;
-  if (!steps.buildSetupProgramPath(workFolder, setupProgramPath) ||
+  if (!steps.buildSetupProgramPath(confirmedFolder, setupProgramPath) ||
       !steps.pathExists(setupProgramPath)) {
     return launcher_error::InstallFailed;
   }

@@ -12,6 +12,10 @@ struct InstallFlowSteps {
   // The 21 folders and 77 files; false as soon as a folder cannot be created or a file cannot be
   // written whole.
   bool (*writeInstallPayload)(const std::wstring& workFolder);
+  // The path that reaches the held work folder now, derived from its handle and confirmed to
+  // lead to that same folder (ends with a backslash); false when none can be confirmed.
+  // Every program path is formed from it, never from the path the folder was made under.
+  bool (*confirmWorkFolder)(const std::wstring& workFolder, std::wstring& confirmedFolder);
   // WorkFolder + "setup.exe" in a MAX_PATH buffer; false when it does not fit.
   bool (*buildSetupProgramPath)(const std::wstring& workFolder, std::wstring& setupProgramPath);
   bool (*pathExists)(const std::wstring& path);
@@ -24,6 +28,7 @@ struct InstallFlowSteps {
 };
 
 // Returns 0 or 1001. The setup's own outcome comes back through the control window. A payload
-// or PORTS.dat that could not be written whole is deleted again and nothing is started.
+// or PORTS.dat that could not be written whole, or a work folder whose path cannot be
+// confirmed, is deleted again and nothing is started.
 LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setupOptions,
                              const std::wstring& windowHandshake, const InstallFlowSteps& steps);

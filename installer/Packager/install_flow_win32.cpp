@@ -22,7 +22,7 @@ bool WritePayload(const std::wstring& workFolder) { return WriteInstallPayload(w
 
 bool WritePortsTimed(const std::wstring& workFolder) {
   MarkPhase("extraction");
-  const bool written = WritePortsFile(workFolder);
+  const bool written = WritePortsFile(HeldWorkFolder(workFolder), workFolder);
   MarkPhase("ports");
   return written;
 }
@@ -48,6 +48,7 @@ void DeleteTimed(const std::wstring& folder) {
 const InstallFlowSteps kRealInstallFlowSteps = {
     PrepareTimed,
     WritePayload,
+    ConfirmWorkFolderPath,
     BuildSetupProgramPath,
     PathExists,
     WritePortsTimed,

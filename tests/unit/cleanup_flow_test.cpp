@@ -26,6 +26,7 @@ struct FakeMachine {
   std::wstring workFolder = kWork;
   bool workFolderReady = true;
   bool windows64 = true;
+  bool pathConfirmed = true;
   std::map<std::uint16_t, std::wstring> strings = {
       {155, L"VPESetup32.exe"}, {156, L"VPESetup64.exe"}, {157, L"PQCOMUSBCLN.dll"}};
   std::set<std::wstring> failedExtractions;  // file names whose extraction reports a failure
@@ -65,6 +66,12 @@ struct FakeMachine {
       if (m.failedExtractions.count(name) != 0) return false;
       if (m.vanishedFiles.count(name) == 0) m.disk.insert(folder + name);
       return true;
+    };
+    // The flow forms its paths from the confirmed folder; here it is the same folder.
+    s.confirmWorkFolder = [](const std::wstring& folder, std::wstring& confirmedFolder) {
+      EXPECT_EQ(folder, current->workFolder);
+      confirmedFolder = folder;
+      return current->pathConfirmed;
     };
     s.isWindows64Bit = [] { return current->windows64; };
     s.pathExists = [](const std::wstring& path) {
@@ -185,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"SetupRanWithOtherResult", [](FakeMachine& m) { m.runResult = 1; }, 0,
                  Join({{L"prepare"}, kExtractAll, kTests64, kLibraryCall,
                        {L"run " + kSetup64 + L" /9", L"delete " + kWork}, kProductFolders})},
+        // A work folder whose path cannot be confirmed to lead to the held folder: nothing is
+        // loaded or run from it, and it goes again.
+        FlowCase{"WorkFolderPathNotConfirmed", [](FakeMachine& m) { m.pathConfirmed = false; }, 1001,
+                 Join({{L"prepare"}, kExtractAll, {L"delete " + kWork}, kProductFolders})},
         FlowCase{"NoWorkFolder", [](FakeMachine& m) { m.workFolderReady = false; }, 1001,
                  Join({{L"prepare"}, kProductFolders})},
         // A file that cannot be written whole (disk full, access denied, no resource, no name)

@@ -84,4 +84,35 @@ TEST(CleanupFolderPaths, IsRootOrEmptyTellsWholeDrivesAndSharesFromFolders) {
   }
 }
 
+TEST(CleanupFolderPaths, PlainPathFromFinalPathKeepsOnlyDriveAndSharePaths) {
+  const struct {
+    const wchar_t* finalPath;
+    bool ok;
+    const wchar_t* plain;
+  } cases[] = {
+      {L"\\\\?\\C:\\Users\\u\\AppData\\Local\\Temp\\{P}", true, L"C:\\Users\\u\\AppData\\Local\\Temp\\{P}"},
+      {L"\\\\?\\UNC\\server\\share\\t\\{P}", true, L"\\\\server\\share\\t\\{P}"},
+      {L"\\\\?\\Volume{0a1b2c3d-0000-0000-0000-000000000000}\\t\\{P}", false, L""},
+      {L"\\Device\\HarddiskVolume1\\t\\{P}", false, L""},
+      {L"C:\\t\\{P}", false, L""},
+      {L"\\\\?\\", false, L""},
+      {L"", false, L""},
+  };
+  for (const auto& c : cases) {
+    std::wstring plain;
+    EXPECT_EQ(PlainPathFromFinalPath(c.finalPath, plain), c.ok) << "case " << (&c - cases);
+    if (c.ok) EXPECT_EQ(plain, c.plain);
+  }
+}
+
+TEST(CleanupFolderPaths, FoldersAlongPathListsEveryFolderBelowTheRoot) {
+  using Folders = std::vector<std::wstring>;
+  EXPECT_EQ(FoldersAlongPath(L"C:\\a\\b\\"), (Folders{L"C:\\a", L"C:\\a\\b"}));
+  EXPECT_EQ(FoldersAlongPath(L"C:\\a\\\\b"), (Folders{L"C:\\a", L"C:\\a\\\\b"}));
+  EXPECT_EQ(FoldersAlongPath(L"C:\\"), Folders{});
+  EXPECT_EQ(FoldersAlongPath(L"\\\\server\\share\\t\\"), (Folders{L"\\\\server\\share\\t"}));
+  EXPECT_EQ(FoldersAlongPath(L"\\\\server\\share"), Folders{});
+  EXPECT_EQ(FoldersAlongPath(L"relative\\t"), Folders{});
+}
+
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 struct FakeInstall {
   bool folderReady = true;
   bool payloadWritten = true;
+  bool confirmed = true;
   bool pathFits = true;
   bool setupExists = true;
   bool portsWritten = true;
@@ -34,6 +35,13 @@ struct FakeInstall {
     s.writeInstallPayload = [](const std::wstring& folder) {
       current->calls.push_back(L"payload " + folder);
       return current->payloadWritten;
+    };
+    // The confirmed path differs from the one the folder was made under: programs are named
+    // by the confirmed one.
+    s.confirmWorkFolder = [](const std::wstring&, std::wstring& confirmedFolder) {
+      current->calls.push_back(L"confirm");
+      confirmedFolder = L"C:\\R\\{P}\\";
+      return current->confirmed;
     };
     s.buildSetupProgramPath = [](const std::wstring& folder, std::wstring& path) {
       path = folder + L"setup.exe";
@@ -70,9 +78,9 @@ using Calls = std::vector<std::wstring>;
 TEST(RunInstallFlow, RunsEveryStepInOrder) {
   FakeInstall f;
   EXPECT_EQ(f.Run(L"-KM"), 0);
-  EXPECT_EQ(f.calls, (Calls{L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe",
+  EXPECT_EQ(f.calls, (Calls{L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe",
                             L"ports C:\\T\\{P}\\", L"run", L"markers -KM", L"delete C:\\T\\{P}\\"}));
-  EXPECT_EQ(f.ranProgram, L"C:\\T\\{P}\\setup.exe");
+  EXPECT_EQ(f.ranProgram, L"C:\\R\\{P}\\setup.exe");
   EXPECT_EQ(f.ranArguments, L"/clone_wait \"/W32:42:1024 -KM\"");
 }
 
@@ -97,7 +105,7 @@ struct FailureCase {
   Calls calls;  // the install flow's steps that ran, in order
 };
 
-const Calls kUpToRun = {L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+const Calls kUpToRun = {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
                         L"run"};
 
 Calls Then(Calls first, const Calls& rest) {
@@ -118,15 +126,18 @@ TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
        1001, {}, {L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
       // The setup program missing after a whole payload keeps the folder for inspection.
       {"setup missing", L"-s1", [](FakeInstall& f) { f.setupExists = false; }, true, 1001, {},
-       {L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe"}},
+       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe"}},
       {"setup path does not fit", L"", [](FakeInstall& f) { f.pathFits = false; }, true, 1001, {1001},
-       {L"prepare", L"payload C:\\T\\{P}\\"}},
+       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm"}},
+      // A work folder whose path cannot be confirmed to lead to the held folder: nothing runs.
+      {"work folder path not confirmed, silent", L"-s1", [](FakeInstall& f) { f.confirmed = false; }, true, 1001, {},
+       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"delete C:\\T\\{P}\\"}},
       {"PORTS.dat not written whole, interactive", L"-KM", [](FakeInstall& f) { f.portsWritten = false; }, true, 1001,
        {1001},
-       {L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       {"PORTS.dat not written whole, silent", L"-s1", [](FakeInstall& f) { f.portsWritten = false; }, true, 1001, {},
-       {L"prepare", L"payload C:\\T\\{P}\\", L"exists C:\\T\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       // A setup that could not start, or crashed without reporting a code: the markers are
       // still written and the folder deleted.

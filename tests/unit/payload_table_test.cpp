@@ -98,6 +98,20 @@ TEST(PayloadTable, FolderTreeHasTwentyOneFoldersEachCreatedAfterItsParent) {
   }
 }
 
+// Each folder is created below its parent's handle under its own last name.
+TEST(PayloadTable, ParentRowAndNameRebuildEveryFolderPath) {
+  EXPECT_EQ(PayloadFolderParentRow(0), kNoPayloadFolderRow);
+  for (std::size_t row = 1; row < kPayloadFolderCount; ++row) {
+    const std::size_t parent = PayloadFolderParentRow(row);
+    ASSERT_LT(parent, row) << "row " << row;
+    const std::wstring parentPath = PayloadFolderTree[parent].relativePath;
+    const std::wstring rebuilt = (parentPath.empty() ? L"" : parentPath + L"\\") + PayloadFolderName(row);
+    EXPECT_EQ(rebuilt, PayloadFolderTree[row].relativePath) << "row " << row;
+  }
+  EXPECT_EQ(PayloadFolderName(4), L"PQUSB64");
+  EXPECT_EQ(PayloadFolderParentRow(4), 2u);
+}
+
 TEST(PayloadTable, FindPayloadFolderRejectsNumbersOutsideTheTree) {
   const int outside[] = {0, -1, 22, 1000};
   for (int number : outside) EXPECT_EQ(FindPayloadFolder(number), nullptr) << number;

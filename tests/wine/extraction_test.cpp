@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_handles.h"
 #include "launcher_process.h"
 #include "payload/payload_table.h"
 #include "payload/resource_extraction_win32.h"
@@ -55,18 +56,21 @@ const ExtractionCase kCases[] = {
     {"new file", kLongFixture, Folder::Plain, Before::Nothing, {ERROR_SUCCESS}, After::HoldsResource},
     {"folder with a trailing backslash", kLongFixture, Folder::TrailingBackslash, Before::Nothing,
      {ERROR_SUCCESS}, After::HoldsResource},
-    {"overwrite of a longer file", kShortFixture, Folder::Plain, Before::OtherFileThere, {ERROR_SUCCESS},
-     After::HoldsResource},
+    // The file is made new in the folder: whatever stands at its name stays as it is.
+    {"a file already there", kShortFixture, Folder::Plain, Before::OtherFileThere,
+     {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS}, After::KeepsOtherFile},
     {"unknown id", kNoSuchResource, Folder::Plain, Before::Nothing,
      {ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND}, After::NoFile},
     {"unknown id leaves an existing file alone", kNoSuchResource, Folder::Plain, Before::OtherFileThere,
      {ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND}, After::KeepsOtherFile},
-    {"missing folder", kLongFixture, Folder::Missing, Before::Nothing, {ERROR_PATH_NOT_FOUND}, After::NoFile},
+    // No folder handle: the name alone reaches nothing.
+    {"missing folder", kLongFixture, Folder::Missing, Before::Nothing,
+     {ERROR_BAD_PATHNAME, ERROR_INVALID_HANDLE, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME}, After::NoFile},
     {"target held open without sharing", kLongFixture, Folder::Plain, Before::HeldOpenWithoutSharing,
-     {ERROR_SHARING_VIOLATION}, After::KeepsOtherFile},
-    // The extraction opens with share mode 0, so even a reader that shares everything keeps it out.
+     {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS, ERROR_SHARING_VIOLATION}, After::KeepsOtherFile},
     {"target held open by a reader that shares everything", kLongFixture, Folder::Plain,
-     Before::HeldOpenSharingAll, {ERROR_SHARING_VIOLATION}, After::KeepsOtherFile},
+     Before::HeldOpenSharingAll, {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS, ERROR_SHARING_VIOLATION},
+     After::KeepsOtherFile},
     {"path of 521 characters still fits", kLongFixture, Folder::PathOf521, Before::Nothing, {ERROR_SUCCESS},
      After::HoldsResource},
     {"path of 522 characters does not fit", kLongFixture, Folder::PathOf522, Before::Nothing,
@@ -125,7 +129,8 @@ TEST(ResourceExtraction, CasesOnThisProgramsOwnFixtures) {
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
       }
 
-      const DWORD result = ExtractResourceToFile(self, c.id, folder, name);
+      const ScopedKernelHandle opened = OpenFolderHandle(c.folder == Folder::Missing ? folder : real);
+      const DWORD result = ExtractResourceToFile(self, c.id, opened.valid() ? opened.get() : nullptr, folder, name);
       if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
 
       EXPECT_EQ(c.results.count(result), 1u) << "result " << result;
@@ -185,7 +190,8 @@ TEST(ResourceExtraction, LauncherPayloadComesOutAsItsFiles) {
       source += std::wstring(FindPayloadFolder(e->folderNumber)->relativePath) + L"\\";
     }
     source += e->fileName;
-    EXPECT_EQ(ExtractResourceToFile(launcher, e->resourceId, folder, e->fileName),
+    const ScopedKernelHandle opened = OpenFolderHandle(folder);
+    EXPECT_EQ(ExtractResourceToFile(launcher, e->resourceId, opened.get(), folder, e->fileName),
               static_cast<DWORD>(ERROR_SUCCESS));
     const std::string written = ReadFileBytes(folder + L"\\" + e->fileName);
     EXPECT_FALSE(written.empty());

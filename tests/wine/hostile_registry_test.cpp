@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "folder_handles.h"
 #include "launcher_process.h"
 #include "ports/ports_file_win32.h"
 #include "registry_fixture.h"
@@ -84,7 +85,7 @@ TEST_F(HostileRegistry, AThousandEmulatorPortsWithOddValues) {
     SetMultiString(parameters, L"VtrID", L"first");
   }
   const std::wstring folder = FreshScratchFolder(L"hostile-registry") + L"\\";
-  WritePortsFile(folder);
+  WritePortsFileInto(folder);
   const std::vector<std::string> records = TestPortRecords(ReadFileBytes(folder + L"PORTS.dat"));
   for (const std::string& line : records) {
     // Device number, driver 0007, then the odd values: 8-byte is 0, 0-byte is 0, the 4-byte
@@ -103,7 +104,7 @@ TEST_F(HostileRegistry, PortKeysWithoutParametersAreSkipped) {
   SetMultiString(key, L"HardwareID", L"umdf\\vantrelportemulator");
   SetRegistryString(HKEY_LOCAL_MACHINE, key + L"\\Device Parameters", L"PortName", L"COM9");
   const std::wstring folder = FreshScratchFolder(L"hostile-registry") + L"\\";
-  WritePortsFile(folder);
+  WritePortsFileInto(folder);
   const std::string bytes = ReadFileBytes(folder + L"PORTS.dat");
   EXPECT_NE(bytes.find("COM9=5001,9999,0,0,0,0,0,0,0,0,,0,0,0,0,0,0,0,0\r\n"), std::string::npos) << bytes;
 }
@@ -133,7 +134,7 @@ TEST_F(HostileRegistry, KeysThatVanishWhileReadLeaveAWellFormedFile) {
   const std::wstring folder = FreshScratchFolder(L"hostile-registry") + L"\\";
   int recordsSeen = 0;
   for (int pass = 0; pass < 40; ++pass) {
-    WritePortsFile(folder);
+    WritePortsFileInto(folder);
     for (const std::string& line : TestPortRecords(ReadFileBytes(folder + L"PORTS.dat"))) {
       const std::size_t eq = line.find('=');
       const int port = std::stoi(line.substr(3, eq - 3)) - 100;

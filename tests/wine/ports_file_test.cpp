@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_handles.h"
 #include "launcher_process.h"
 #include "ports/ports_file_win32.h"
 
@@ -102,7 +103,7 @@ class PortsFile : public ::testing::Test {
   void TearDown() override { RemoveTree(folder_.substr(0, folder_.size() - 1)); }
 
   std::string WriteAndRead() {
-    WritePortsFile(folder_);
+    WritePortsFileInto(folder_);
     EXPECT_TRUE(FileExists(path())) << "PORTS.dat was not written";
     return ReadFileBytes(path());
   }
@@ -129,7 +130,7 @@ TEST_F(PortsFile, ReplacesAnEarlierFile) {
 
 TEST_F(PortsFile, MissingWorkFolderWritesNothing) {
   const std::wstring missing = folder_ + L"missing\\";
-  WritePortsFile(missing);
+  WritePortsFileInto(missing);
   EXPECT_FALSE(FolderExists(missing.substr(0, missing.size() - 1)));
   EXPECT_FALSE(FileExists(missing + L"PORTS.dat"));
 }

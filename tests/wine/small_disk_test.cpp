@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_handles.h"
 #include "launcher_process.h"
 #include "ports/ports_file_win32.h"
 
@@ -179,10 +180,10 @@ TEST_F(SmallDisk, PortsFileOnAFullDiskIsNotWritten) {
   WriteFileBytes(filler, std::string(kPage, 'x'));
   ASSERT_EQ(FileSize(filler), kPage);
 
-  EXPECT_FALSE(WritePortsFile(disk_ + L"\\"));
+  EXPECT_FALSE(WritePortsFileInto(disk_ + L"\\"));
 
   DeleteFileW(filler.c_str());
-  EXPECT_TRUE(WritePortsFile(disk_ + L"\\"));
+  EXPECT_TRUE(WritePortsFileInto(disk_ + L"\\"));
   EXPECT_EQ(ReadFileBytes(disk_ + L"\\PORTS.dat").substr(0, 9), "[PORTS]\r\n");
 }
 

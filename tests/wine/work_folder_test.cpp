@@ -4,6 +4,7 @@
 #include <aclapi.h>
 
 #include "launcher_process.h"
+#include "account_win32.h"
 #include "payload/work_folder_win32.h"
 #include "registry_fixture.h"
 #include "unix_links.h"
@@ -251,7 +252,7 @@ TEST(WorkFolderSecurity, OwnedByAdministratorsAndProtectedListGivesOnlyAdministr
   ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
   ASSERT_TRUE(present);
   ASSERT_NE(dacl, nullptr);
-  ASSERT_EQ(dacl->AceCount, 3);
+  ASSERT_EQ(dacl->AceCount, 2);
 
   BYTE adminSid[SECURITY_MAX_SID_SIZE];
   BYTE systemSid[SECURITY_MAX_SID_SIZE];
@@ -272,14 +273,115 @@ TEST(WorkFolderSecurity, OwnedByAdministratorsAndProtectedListGivesOnlyAdministr
     EXPECT_EQ(ace->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
               OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
     PSID sid = &ace->SidStart;
-    if (EqualSid(sid, adminSid) || EqualSid(sid, systemSid)) {
-      EXPECT_EQ(ace->Mask, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
-    } else {
-      // The user: read and execute, nothing that writes, deletes or changes the list.
-      EXPECT_EQ(ace->Mask, static_cast<DWORD>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE)) << i;
-    }
+    EXPECT_TRUE(EqualSid(sid, adminSid) || EqualSid(sid, systemSid)) << i;
+    EXPECT_EQ(ace->Mask, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
   }
   LocalFree(descriptor);
+}
+
+// The work folder made in this process (this program's own work-folder name), with the checks
+// of an elevated run answering as a test says: Wine keeps no descriptors and reports every
+// volume as one that does, so only the table can give both answers.
+class WorkFolderChecksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t saved[MAX_PATH + 1] = {};
+    hadTmp_ = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH + 1) != 0;
+    savedTmp_ = saved;
+    Reset();
+  }
+  // A fresh temp folder and checks that accept.
+  void Reset() {
+    temp_ = FreshScratchFolder(L"checks");
+    SetEnvironmentVariableW(L"TMP", temp_.c_str());
+    facts = DescriptorFacts();
+    facts.owner = Trustee::Administrators;
+    facts.hasAccessList = true;
+    facts.listProtected = true;
+    facts.entries = {{true, false, Trustee::Administrators, FILE_ALL_ACCESS}, {true, false, Trustee::System, FILE_ALL_ACCESS}};
+    descriptorRead = true;
+    volume = VolumeTraits{true, false};
+  }
+  void TearDown() override {
+    SetWorkFolderChecksForTesting(nullptr);
+    SetEnvironmentVariableW(L"TMP", hadTmp_ ? savedTmp_.c_str() : nullptr);
+  }
+  void UseFakeChecks() {
+    static const WorkFolderChecks fake = {
+        [](HANDLE, DescriptorFacts& read) {
+          read = facts;
+          return descriptorRead;
+        },
+        [] { return true; },
+        [](HANDLE, VolumeTraits& traits) {
+          traits = volume;
+          return static_cast<DWORD>(ERROR_SUCCESS);
+        }};
+    SetWorkFolderChecksForTesting(&fake);
+  }
+  std::wstring WorkFolder() const { return temp_ + L"\\{work-folder-in-process}"; }
+
+  static DescriptorFacts facts;
+  static bool descriptorRead;
+  static VolumeTraits volume;
+  std::wstring temp_;
+  std::wstring savedTmp_;
+  bool hadTmp_ = false;
+};
+DescriptorFacts WorkFolderChecksTest::facts;
+bool WorkFolderChecksTest::descriptorRead = true;
+VolumeTraits WorkFolderChecksTest::volume;
+
+TEST_F(WorkFolderChecksTest, AnElevatedRunMakesTheFolderOnlyWhenItsProtectionHolds) {
+  ASSERT_NE(IsUserAdministrator(), 0) << "the checks apply to elevated runs";
+  const struct {
+    const char* name;
+    void (*arrange)();
+    bool made;
+  } cases[] = {
+      {"protected as made", [] {}, true},
+      {"owned by the user", [] { facts.owner = Trustee::CurrentUser; }, false},
+      {"list not protected", [] { facts.listProtected = false; }, false},
+      {"others may add files", [] { facts.entries.push_back({true, false, Trustee::Other, FILE_ADD_FILE}); }, false},
+      {"descriptor unreadable", [] { descriptorRead = false; }, false},
+      {"volume keeps no access lists", [] { volume.persistentAccessLists = false; }, false},
+      {"remote volume", [] { volume.remote = true; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    UseFakeChecks();
+    c.arrange();
+    std::wstring workFolder;
+    const bool made = PrepareWorkFolder(workFolder);
+    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(HeldWorkFolder(workFolder) != nullptr, c.made);
+    // A refused folder is not left behind: nothing can be written into it.
+    EXPECT_EQ(FolderExists(WorkFolder()), c.made);
+    if (made) {
+      std::wstring confirmed;
+      EXPECT_TRUE(ConfirmWorkFolderPath(workFolder, confirmed));
+      DeleteWorkFolder(workFolder);
+      EXPECT_FALSE(FolderExists(WorkFolder()));
+    }
+    SetWorkFolderChecksForTesting(nullptr);
+  }
+}
+
+// The real checks under Wine: the volume reports persistent access lists, and the descriptor
+// made from the folder's Unix mode gives no one else write rights.
+TEST_F(WorkFolderChecksTest, TheRealChecksAcceptTheFolderUnderWine) {
+  std::wstring workFolder;
+  ASSERT_TRUE(PrepareWorkFolder(workFolder));
+  std::wstring confirmed;
+  EXPECT_TRUE(ConfirmWorkFolderPath(workFolder, confirmed));
+  EXPECT_EQ(GetFileAttributesW(confirmed.c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  // A path the folder was not made under reaches no hold.
+  std::wstring other;
+  EXPECT_EQ(HeldWorkFolder(workFolder + L"x\\"), nullptr);
+  EXPECT_FALSE(ConfirmWorkFolderPath(workFolder + L"x\\", other));
+  DeleteWorkFolder(workFolder);
+  EXPECT_FALSE(FolderExists(WorkFolder()));
 }
 
 }  // namespace

@@ -49,11 +49,18 @@ LauncherError RunPayloadSteps(const CleanupFlowSteps& steps) {
     }
   }
 
+  // The library loads and the setup runs from the folder the payload went into, or not at all.
+  std::wstring confirmedFolder;
+  if (!steps.confirmWorkFolder(workFolder, confirmedFolder)) {
+    steps.deleteFolderTree(workFolder);
+    return launcher_error::InstallFailed;
+  }
+
   std::wstring libraryPath;
-  const bool libraryNamed = FormPayloadPath(workFolder, names[kCleanupLibraryRow], libraryPath);
+  const bool libraryNamed = FormPayloadPath(confirmedFolder, names[kCleanupLibraryRow], libraryPath);
   std::wstring setupPath;
   const std::size_t setupRow = steps.isWindows64Bit() ? kEmulatorSetup64Row : kEmulatorSetup32Row;
-  const bool setupNamed = FormPayloadPath(workFolder, names[setupRow], setupPath);
+  const bool setupNamed = FormPayloadPath(confirmedFolder, names[setupRow], setupPath);
 
   // A missing setup still lets the library be tested; either one missing leaves the work
   // folder on disk.

@@ -23,6 +23,9 @@ struct CleanupFlowSteps {
   // written whole.
   bool (*extractResourceToFile)(std::uint16_t resourceId, const std::wstring& fileName,
                                 const std::wstring& workFolder);
+  // The path that reaches the held work folder now, confirmed to lead to it (ends with a
+  // backslash); false when none can be confirmed. The library and the setup are named by it.
+  bool (*confirmWorkFolder)(const std::wstring& workFolder, std::wstring& confirmedFolder);
   bool (*isWindows64Bit)();
   bool (*pathExists)(const std::wstring& path);
   CleanupLibraryHandle (*loadLibrary)(const std::wstring& path);

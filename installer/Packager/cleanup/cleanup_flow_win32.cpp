@@ -1,6 +1,8 @@
 // The cleanup flow's real steps, and the loading of the cleanup library.
 #include "cleanup/cleanup_flow_win32.h"
 
+#include <vector>
+
 #include "folders/folder_services_win32.h"
 #include "payload/install_payload_win32.h"
 #include "payload/resource_extraction_win32.h"
@@ -12,8 +14,44 @@ namespace {
 const LibraryCalls kRealLibraryCalls = {LoadLibraryExW};
 const LibraryCalls* libraryCalls = &kRealLibraryCalls;
 
+// Written relative to the held work folder's handle, never through its path.
 bool ExtractToWorkFolder(std::uint16_t resourceId, const std::wstring& fileName, const std::wstring& workFolder) {
-  return ExtractResourceToFile(GetModuleHandleW(nullptr), resourceId, workFolder, fileName) == ERROR_SUCCESS;
+  const HANDLE folder = HeldWorkFolder(workFolder);
+  return folder != nullptr &&
+         ExtractResourceToFile(GetModuleHandleW(nullptr), resourceId, folder, workFolder, fileName) == ERROR_SUCCESS;
+}
+
+// Where the system lacks LOAD_LIBRARY_SEARCH_* (before Windows 8, or 7 without its update),
+// LOAD_WITH_ALTERED_SEARCH_PATH looks for the library's dependencies in its own folder, the
+// system folders, then the current folder and PATH. For the load, the current folder is the
+// library's own and PATH holds only the system folders, so dependencies come from nowhere
+// else; both are put back afterwards.
+HMODULE LoadWithAlteredSearchPath(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return nullptr;
+  const std::wstring libraryFolder = path.substr(0, slash + 1);
+  wchar_t system[MAX_PATH + 1] = {};
+  wchar_t windows[MAX_PATH + 1] = {};
+  const UINT systemLength = GetSystemDirectoryW(system, MAX_PATH + 1);
+  const UINT windowsLength = GetWindowsDirectoryW(windows, MAX_PATH + 1);
+  if (systemLength == 0 || systemLength > MAX_PATH || windowsLength == 0 || windowsLength > MAX_PATH) return nullptr;
+
+  std::vector<wchar_t> oldFolder(GetCurrentDirectoryW(0, nullptr) + 1);
+  const DWORD oldFolderLength = GetCurrentDirectoryW(static_cast<DWORD>(oldFolder.size()), oldFolder.data());
+  std::vector<wchar_t> oldPath(GetEnvironmentVariableW(L"PATH", nullptr, 0) + 1);
+  const bool hadPath = GetEnvironmentVariableW(L"PATH", oldPath.data(), static_cast<DWORD>(oldPath.size())) != 0;
+
+  HMODULE library = nullptr;
+  const std::wstring systemPath = std::wstring(system) + L";" + windows;
+  if (oldFolderLength != 0 && oldFolderLength < oldFolder.size() && SetCurrentDirectoryW(libraryFolder.c_str()) &&
+      SetEnvironmentVariableW(L"PATH", systemPath.c_str())) {
+    library = libraryCalls->loadLibraryEx(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
+  const DWORD loadError = GetLastError();
+  SetEnvironmentVariableW(L"PATH", hadPath ? oldPath.data() : nullptr);
+  if (oldFolderLength != 0 && oldFolderLength < oldFolder.size()) SetCurrentDirectoryW(oldFolder.data());
+  SetLastError(loadError);
+  return library;
 }
 
 std::wstring LoadOwnString(std::uint16_t stringId) { return LoadResourceString(GetModuleHandleW(nullptr), stringId); }
@@ -39,7 +77,7 @@ HMODULE LoadCleanupLibrary(const std::wstring& path) {
   HMODULE library = libraryCalls->loadLibraryEx(path.c_str(), nullptr,
                                                 LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
-    library = libraryCalls->loadLibraryEx(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    library = LoadWithAlteredSearchPath(path);
   }
   return library;
 }
@@ -48,6 +86,7 @@ const CleanupFlowSteps kRealCleanupFlowSteps = {
     PrepareWorkFolder,
     LoadOwnString,
     ExtractToWorkFolder,
+    ConfirmWorkFolderPath,
     IsWindows64Bit,
     PathExists,
     LoadLibraryStep,

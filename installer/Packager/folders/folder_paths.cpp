@@ -55,3 +55,36 @@ bool IsRootOrEmpty(const std::wstring& path) {
   if (trimmed.empty()) return true;
   return trimmed.size() == 2 && IsAsciiLetter(trimmed[0]) && trimmed[1] == L':';
 }
+
+bool PlainPathFromFinalPath(const std::wstring& finalPath, std::wstring& plainPath) {
+  static const wchar_t kLocal[] = L"\\\\?\\";
+  static const wchar_t kUnc[] = L"\\\\?\\UNC\\";
+  if (finalPath.compare(0, 8, kUnc) == 0) {
+    plainPath = L"\\\\" + finalPath.substr(8);
+  } else if (finalPath.compare(0, 4, kLocal) == 0) {
+    plainPath = finalPath.substr(4);
+  } else {
+    return false;
+  }
+  return IsAbsoluteFolderPath(plainPath);
+}
+
+std::vector<std::wstring> FoldersAlongPath(const std::wstring& path) {
+  std::vector<std::wstring> folders;
+  if (!IsAbsoluteFolderPath(path)) return folders;
+  // Past "X:\" or "\\server\share\": the root itself is never a link of anyone's making.
+  std::size_t at = 3;
+  if (IsUncPath(path)) {
+    const std::size_t share = path.find(L'\\', 2);
+    at = path.find(L'\\', share + 1);
+    if (at == std::wstring::npos) return folders;
+    ++at;
+  }
+  while (at < path.size()) {
+    std::size_t end = path.find(L'\\', at);
+    if (end == std::wstring::npos) end = path.size();
+    if (end > at) folders.push_back(path.substr(0, end));
+    at = end + 1;
+  }
+  return folders;
+}

@@ -1,6 +1,7 @@
 // Path rules of the folder services: base folders from the registry, joins, roots.
 #pragma once
 #include <string>
+#include <vector>
 
 // No Win32 here, so these rules are tested natively.
 
@@ -22,3 +23,12 @@ std::wstring JoinFolderEntry(const std::wstring& folder, const std::wstring& nam
 // "", "\", "X:", "X:\", "\\server", "\\server\share" (trailing backslashes or not): a whole
 // drive or share, which no removal here may start from.
 bool IsRootOrEmpty(const std::wstring& path);
+
+// The plain path in a final path as the system gives it for a handle: "\\?\X:\..." gives
+// "X:\...", "\\?\UNC\server\share\..." gives "\\server\share\...". False for any other shape
+// (a volume GUID path, a device path): such a folder has no path a program can be started by.
+bool PlainPathFromFinalPath(const std::wstring& finalPath, std::wstring& plainPath);
+
+// The folders a path passes through below its drive or share, each as a path of its own:
+// "C:\a\b\" gives "C:\a" and "C:\a\b". Empty for a path that is not absolute.
+std::vector<std::wstring> FoldersAlongPath(const std::wstring& path);

@@ -75,13 +75,18 @@ static_assert(offsetof(NtFileIdBothDirInformation, FileName) == 104, "directory 
 constexpr ULONG kObjCaseInsensitive = 0x40;
 constexpr ULONG kFileDirectoryFile = 0x00000001;
 constexpr ULONG kFileSynchronousIoNonAlert = 0x00000020;
-constexpr ULONG kFileOpenForBackupIntent = 0x00004000;
+constexpr ULONG kFileWriteThrough = 0x00000002;
+constexpr ULONG kFileNonDirectoryFile = 0x00000040;
 constexpr ULONG kFileOpenReparsePoint = 0x00200000;
 constexpr ULONG kFileBothDirectoryInformation = 3;
 constexpr ULONG kFileBasicInformation = 4;
 constexpr ULONG kFileRenameInformation = 10;
 constexpr ULONG kFileDispositionInformation = 13;
 constexpr ULONG kFileIdBothDirectoryInformation = 37;
+constexpr ULONG kFileFsDeviceInformation = 4;
+constexpr ULONG kFileFsAttributeInformation = 5;
+constexpr ULONG kFileRemoteDevice = 0x00000010;
+constexpr ULONG kFilePersistentAcls = 0x00000008;
 constexpr LONG kStatusNoMoreFiles = static_cast<LONG>(0x80000006);
 constexpr LONG kStatusNoSuchFile = static_cast<LONG>(0xC000000F);
 constexpr LONG kStatusInvalidInfoClass = static_cast<LONG>(0xC0000003);
@@ -93,12 +98,14 @@ using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, NtObjectAttributes*, N
 using NtQueryDirectoryFileFn = LONG(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, NtIoStatusBlock*, PVOID, ULONG, ULONG,
                                             BOOLEAN, NtUnicodeString*, BOOLEAN);
 using NtSetInformationFileFn = LONG(NTAPI*)(HANDLE, NtIoStatusBlock*, PVOID, ULONG, ULONG);
+using NtQueryVolumeInformationFileFn = LONG(NTAPI*)(HANDLE, NtIoStatusBlock*, PVOID, ULONG, ULONG);
 using RtlNtStatusToDosErrorFn = ULONG(NTAPI*)(LONG);
 
 struct NtCalls {
   NtCreateFileFn createFile = nullptr;
   NtQueryDirectoryFileFn queryDirectoryFile = nullptr;
   NtSetInformationFileFn setInformationFile = nullptr;
+  NtQueryVolumeInformationFileFn queryVolumeInformationFile = nullptr;
   RtlNtStatusToDosErrorFn statusToError = nullptr;
 };
 
@@ -108,6 +115,8 @@ const NtCalls& Nt() {
     found.createFile = FindSystemFunction<NtCreateFileFn>(kNtdll, "NtCreateFile");
     found.queryDirectoryFile = FindSystemFunction<NtQueryDirectoryFileFn>(kNtdll, "NtQueryDirectoryFile");
     found.setInformationFile = FindSystemFunction<NtSetInformationFileFn>(kNtdll, "NtSetInformationFile");
+    found.queryVolumeInformationFile =
+        FindSystemFunction<NtQueryVolumeInformationFileFn>(kNtdll, "NtQueryVolumeInformationFile");
     found.statusToError = FindSystemFunction<RtlNtStatusToDosErrorFn>(kNtdll, "RtlNtStatusToDosError");
     return found;
   }();
@@ -134,10 +143,12 @@ bool IsDotName(const WCHAR* name, ULONG bytes) {
   return (bytes == 2 && name[0] == L'.') || (bytes == 4 && name[0] == L'.' && name[1] == L'.');
 }
 
-}  // namespace
 
-DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                   bool directory, PSECURITY_DESCRIPTOR security, HANDLE& opened) {
+// Opens or creates `name` below `parent` with the given create options; never follows a link
+// at the name itself. No backup intent: the access lists hold even for a token with backup or
+// restore privileges enabled.
+DWORD CreateRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                     ULONG options, PSECURITY_DESCRIPTOR security, HANDLE& opened) {
   opened = nullptr;
   if (Nt().createFile == nullptr) return ERROR_PROC_NOT_FOUND;
   // A name with a separator would reach below the entry, an empty one the folder itself.
@@ -146,13 +157,41 @@ DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, 
   if (!CountedString(name, objectName)) return ERROR_FILENAME_EXCED_RANGE;
   NtObjectAttributes attributes = {sizeof attributes, parent, &objectName, kObjCaseInsensitive, security, nullptr};
   NtIoStatusBlock io = {};
-  const ULONG options = kFileOpenReparsePoint | kFileSynchronousIoNonAlert | kFileOpenForBackupIntent |
-                        (directory ? kFileDirectoryFile : 0);
   HANDLE handle = nullptr;
   const LONG status = Nt().createFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                     share, disposition, options, nullptr, 0);
+                                     share, disposition, options | kFileOpenReparsePoint | kFileSynchronousIoNonAlert,
+                                     nullptr, 0);
   if (status < 0) return ErrorOf(status);
   opened = handle;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                   bool directory, PSECURITY_DESCRIPTOR security, HANDLE& opened) {
+  return CreateRelative(parent, name, access, share, disposition, directory ? kFileDirectoryFile : 0, security,
+                        opened);
+}
+
+DWORD CreateFileRelative(HANDLE parent, const std::wstring& name, HANDLE& created) {
+  return CreateRelative(parent, name, FILE_GENERIC_WRITE, 0, kNtFileCreate, kFileNonDirectoryFile | kFileWriteThrough,
+                        nullptr, created);
+}
+
+DWORD QueryVolumeTraits(HANDLE entry, VolumeTraits& traits) {
+  if (Nt().queryVolumeInformationFile == nullptr) return ERROR_PROC_NOT_FOUND;
+  // FileFsDeviceInformation: device type, characteristics. FileFsAttributeInformation: the
+  // file system's flags first; its name follows and is not needed, so the buffer may be short.
+  ULONG device[2] = {};
+  NtIoStatusBlock io = {};
+  LONG status = Nt().queryVolumeInformationFile(entry, &io, device, sizeof device, kFileFsDeviceInformation);
+  if (status < 0) return ErrorOf(status);
+  ULONG attributes[64] = {};
+  status = Nt().queryVolumeInformationFile(entry, &io, attributes, sizeof attributes, kFileFsAttributeInformation);
+  if (status < 0) return ErrorOf(status);
+  traits.remote = (device[1] & kFileRemoteDevice) != 0;
+  traits.persistentAccessLists = (attributes[0] & kFilePersistentAcls) != 0;
   return ERROR_SUCCESS;
 }
 

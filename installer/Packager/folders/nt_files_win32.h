@@ -29,6 +29,19 @@ DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, 
 constexpr ULONG kNtFileOpen = 1;
 constexpr ULONG kNtFileCreate = 2;
 
+// Creates the file `name` (no separators) in the folder open at `parent`, new (nothing may
+// stand there yet), opened for writing without sharing, each write through to the disk; the
+// new file takes its access list from the folder.
+DWORD CreateFileRelative(HANDLE parent, const std::wstring& name, HANDLE& created);
+
+// What the volume an open entry lies on keeps: access lists that persist, and whether it is a
+// network volume.
+struct VolumeTraits {
+  bool persistentAccessLists = false;
+  bool remote = false;
+};
+DWORD QueryVolumeTraits(HANDLE entry, VolumeTraits& traits);
+
 // Calls `visit` with `context` for each entry of the folder open at `folder` ("." and ".." left
 // out), from the start of the folder on every call. The handle needs FILE_LIST_DIRECTORY. No
 // name pattern is offered: the system keeps the first pattern a handle was listed with.

@@ -4,10 +4,12 @@
 
 #include <string>
 
-// Creates the 20 folders below `workFolder` (which exists and ends with a backslash) and writes
-// the 77 files into them, in table order. Stops at the first folder that cannot be created or
-// file that cannot be written whole and returns that Windows error, leaving what it wrote for
-// the caller to delete; 0 when everything was written.
+// Creates the 20 folders below the work folder (`workFolder` as PrepareWorkFolder gave it, held
+// by this process) and writes the 77 files into them, in table order, each created relative
+// to its folder's handle, never through a path. Stops at the first folder that cannot be
+// created or file that cannot be written whole and returns that Windows error, leaving what it
+// wrote for the caller to delete; 0 when everything was written. A folder this process does
+// not hold gets nothing (ERROR_INVALID_HANDLE).
 DWORD WriteInstallPayload(const std::wstring& workFolder);
 
 // WorkFolder + "setup.exe" built in a MAX_PATH buffer; false when it would not fit.

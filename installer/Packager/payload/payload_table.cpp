@@ -29,3 +29,19 @@ const PayloadFolder* FindPayloadFolder(int number) {
   }
   return nullptr;
 }
+
+std::size_t PayloadFolderParentRow(std::size_t row) {
+  const std::wstring path = PayloadFolderTree[row].relativePath;
+  const std::size_t slash = path.rfind(L'\\');
+  const std::wstring parent = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+  for (std::size_t earlier = 0; earlier < row; ++earlier) {
+    if (parent == PayloadFolderTree[earlier].relativePath) return earlier;
+  }
+  return kNoPayloadFolderRow;
+}
+
+std::wstring PayloadFolderName(std::size_t row) {
+  const std::wstring path = PayloadFolderTree[row].relativePath;
+  const std::size_t slash = path.rfind(L'\\');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One folder of the work folder's tree; "" is the work folder itself.
 struct PayloadFolder {
@@ -48,3 +49,13 @@ extern const PayloadEntry CleanupPayload[kCleanupPayloadCount];
 // The tree entry with that number, or nullptr.
 const PayloadFolder* FindPayloadFolder(int number);
 
+
+// The row of the folder that holds the tree's row `row` (row 0, the work folder itself, for a
+// top-level folder); kNoPayloadFolderRow for row 0 or a folder whose parent comes later in the
+// tree or not at all. Every folder is created below its parent's open handle, so the tree
+// lists parents first.
+constexpr std::size_t kNoPayloadFolderRow = static_cast<std::size_t>(-1);
+std::size_t PayloadFolderParentRow(std::size_t row);
+
+// The last part of the row's relative path: the name it is created under in its parent.
+std::wstring PayloadFolderName(std::size_t row);

@@ -1,14 +1,15 @@
 // Raw-data resources to files, and string-table entries, from a module.
 #include "payload/resource_extraction_win32.h"
 
+#include "folders/nt_files_win32.h"
 #include "payload/fixed_path.h"
 #include "scoped_handles_win32.h"
 
-DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, const std::wstring& folder,
+DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, HANDLE folder, const std::wstring& folderPath,
                             const std::wstring& fileName) {
   // "%s\%s" into the 522-character buffer; a path that does not fit is refused, not cut.
   FixedPath<kExtractionPath> path;
-  if (!path.Assign(folder.c_str()) || !path.Append(L"\\") || !path.Append(fileName.c_str())) {
+  if (!path.Assign(folderPath.c_str()) || !path.Append(L"\\") || !path.Append(fileName.c_str())) {
     return ERROR_FILENAME_EXCED_RANGE;
   }
 
@@ -20,11 +21,11 @@ DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, const std:
   const void* bytes = LockResource(loaded);
   if (bytes == nullptr) return GetLastError();
 
-  // Share mode 0: nobody opens the file while it is written. Write-through: the data has gone
+  // No sharing: nobody opens the file while it is written. Write-through: the data has gone
   // to the disk when the call returns. One write straight from the loaded image.
-  ScopedKernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-  if (!file.valid()) return GetLastError();
+  ScopedKernelHandle file;
+  const DWORD createError = CreateFileRelative(folder, fileName, *file.receive());
+  if (createError != ERROR_SUCCESS) return createError;
   DWORD written = 0;
   if (!WriteFile(file.get(), bytes, size, &written, nullptr)) return GetLastError();
   // A write that took fewer bytes than asked (a disk that filled up meanwhile) left a cut file.

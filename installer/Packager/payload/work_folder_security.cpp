@@ -1,15 +1,50 @@
-// The work folder's access list in SDDL, and whether it is made protected.
+// The work folder's access list in SDDL, whether it is made protected, and the read-back check.
 #include "payload/work_folder_security.h"
 
-std::wstring WorkFolderSecurityDescriptorText(const std::wstring& userSid) {
-  // OICI: the entries reach every sub-folder and file made below. 0x1200a9 is read and execute
-  // (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE).
-  std::wstring text = L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
-  if (!userSid.empty()) text += L"(A;OICI;0x1200a9;;;" + userSid + L")";
-  return text;
+namespace {
+
+// Rights that change the folder or what is in it. Generic rights as they may stand in an
+// inheritable entry; standard and specific ones as the file system maps them.
+constexpr std::uint32_t kGenericAll = 0x10000000;
+constexpr std::uint32_t kGenericWrite = 0x40000000;
+constexpr std::uint32_t kWriteOwner = 0x00080000;
+constexpr std::uint32_t kWriteDac = 0x00040000;
+constexpr std::uint32_t kDelete = 0x00010000;
+constexpr std::uint32_t kFileWriteData = 0x0002;        // add a file
+constexpr std::uint32_t kFileAppendData = 0x0004;       // add a sub-folder
+constexpr std::uint32_t kFileWriteEa = 0x0010;
+constexpr std::uint32_t kFileDeleteChild = 0x0040;
+constexpr std::uint32_t kFileWriteAttributes = 0x0100;
+constexpr std::uint32_t kChangingRights = kGenericAll | kGenericWrite | kWriteOwner | kWriteDac | kDelete |
+                                          kFileWriteData | kFileAppendData | kFileWriteEa | kFileDeleteChild |
+                                          kFileWriteAttributes;
+
+bool IsAdministrativeSide(Trustee trustee, bool descriptorsKept) {
+  if (trustee == Trustee::Administrators || trustee == Trustee::System) return true;
+  return !descriptorsKept && trustee == Trustee::CurrentUser;
+}
+
+}  // namespace
+
+std::wstring WorkFolderSecurityDescriptorText() {
+  // OICI: the entries reach every sub-folder and file made below.
+  return L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 }
 
 WorkFolderProtection ChooseWorkFolderProtection(bool elevated, bool descriptorBuilt) {
   if (!elevated) return WorkFolderProtection::Unprotected;
   return descriptorBuilt ? WorkFolderProtection::Protected : WorkFolderProtection::Refuse;
+}
+
+bool IsProtectedWorkFolderDescriptor(const DescriptorFacts& facts, bool descriptorsKept) {
+  if (!IsAdministrativeSide(facts.owner, descriptorsKept)) return false;
+  if (!facts.hasAccessList) return false;
+  if (descriptorsKept && !facts.listProtected) return false;
+  for (const AccessEntryFacts& entry : facts.entries) {
+    // An entry of a kind this check does not know could give anything: fail closed.
+    if (entry.unknownKind) return false;
+    if (!entry.allow || IsAdministrativeSide(entry.trustee, descriptorsKept)) continue;
+    if ((entry.mask & kChangingRights) != 0) return false;
+  }
+  return true;
 }

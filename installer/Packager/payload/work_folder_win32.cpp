@@ -1,18 +1,18 @@
-// Making, holding open and deleting the work folder the payload is written to.
+// Making, holding open, reaching and deleting the work folder the payload is written to.
 #include "payload/work_folder_win32.h"
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <vector>
 
 #include "account_win32.h"
-#include "folders/nt_files_win32.h"
+#include "folders/folder_paths.h"
 #include "folders/tree_removal_win32.h"
 #include "payload/resource_extraction_win32.h"
 #include "payload/retry_clock_win32.h"
 #include "payload/retry_policy.h"
 #include "payload/work_folder_names.h"
-#include "payload/work_folder_security.h"
 #include "resource_ids.h"
 #include "scoped_handles_win32.h"
 #include "system_lookup_win32.h"
@@ -27,6 +27,7 @@ struct HeldWorkFolder {
   std::wstring name;
   std::wstring workFolder;  // as handed to the flow, with its trailing backslash
   EntryIdentity identity;
+  DWORD volumeSerial = 0;
 };
 
 HeldWorkFolder& Held() {
@@ -34,32 +35,22 @@ HeldWorkFolder& Held() {
   return held;
 }
 
+const WorkFolderChecks* checks = &kRealWorkFolderChecks;
+
 // What the hold may do. No DELETE: a program started from the folder opens it as its current
 // folder without delete sharing, which a handle with delete access would refuse. Without
 // FILE_SHARE_DELETE no one else can open it for deleting or renaming either.
 constexpr ACCESS_MASK kHoldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL;
 constexpr ULONG kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// A temp folder that keeps re-planting the work folder's name gets this many of its entries
+// moved aside (each to a sibling left in the temp folder), waiting with the backoff between
+// them, before the run gives up; the retry bound limits the time as well.
+constexpr std::uint32_t kMaxMovedAside = 4;
+
 std::wstring WithTrailingBackslash(std::wstring path) {
   if (!path.empty() && path.back() != L'\\') path += L'\\';
   return path;
-}
-
-std::wstring CurrentUserSid() {
-  ScopedKernelHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return std::wstring();
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  if (size == 0) return std::wstring();
-  std::vector<BYTE> buffer(size);
-  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::wstring();
-  wchar_t* text = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-    return std::wstring();
-  }
-  std::wstring sid = text;
-  LocalFree(text);
-  return sid;
 }
 
 // The temp folder. GetTempPath2W (newer systems) gives SYSTEM an admin-only one and everyone
@@ -71,22 +62,178 @@ DWORD TempPath(DWORD length, wchar_t* buffer) {
   return GetTempPathW(length, buffer);
 }
 
-// One attempt at moving whatever stands at `name` in the base folder aside. Again when it
-// moved (or went), Held when something holds it for now.
-AttemptResult MoveAside(const HeldWorkFolder& held, const std::wstring& name, std::uint32_t& attempt) {
+// One attempt at moving whatever stands at `name` in the base folder aside. The first move
+// goes on at once; a name that is there again after that waits with the backoff, and one
+// re-planted past kMaxMovedAside fails.
+AttemptResult MoveAside(const HeldWorkFolder& held, const std::wstring& name, std::uint32_t& attempt,
+                        std::uint32_t& moved) {
+  if (moved >= kMaxMovedAside) return AttemptResult::Failed;
   for (int taken = 0; taken < 16; ++taken) {
     const std::wstring aside = MoveAsideName(name, GetCurrentProcessId(), GetTickCount(), attempt++);
     const DWORD error = MoveEntryAside(held.base.get(), held.basePath, name, aside);
-    if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      return AttemptResult::Again;
-    }
+    if (error == ERROR_SUCCESS) return ++moved == 1 ? AttemptResult::Again : AttemptResult::Held;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return AttemptResult::Again;
     if (error == ERROR_ALREADY_EXISTS) continue;  // next name
     return IsTransientHoldError(error) ? AttemptResult::Held : AttemptResult::Failed;
   }
   return AttemptResult::Failed;
 }
 
+// A SID made from its authority and sub-authorities; freed with FreeSid.
+struct ScopedSid {
+  PSID sid = nullptr;
+  ScopedSid(BYTE count, DWORD first, DWORD second) {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    if (!AllocateAndInitializeSid(&nt, count, first, second, 0, 0, 0, 0, 0, 0, &sid)) sid = nullptr;
+  }
+  ~ScopedSid() {
+    if (sid != nullptr) FreeSid(sid);
+  }
+  ScopedSid(const ScopedSid&) = delete;
+  ScopedSid& operator=(const ScopedSid&) = delete;
+};
+
+// The token's user, in `buffer`; null when it cannot be read.
+PSID CurrentUserSid(std::vector<BYTE>& buffer) {
+  ScopedKernelHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return nullptr;
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return nullptr;
+  buffer.resize(size);
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return nullptr;
+  return reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+}
+
+bool ReadDescriptor(HANDLE folder, DescriptorFacts& facts) {
+  const ScopedSid administrators(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
+  const ScopedSid system(1, SECURITY_LOCAL_SYSTEM_RID, 0);
+  std::vector<BYTE> userBuffer;
+  const PSID user = CurrentUserSid(userBuffer);
+  if (administrators.sid == nullptr || system.sid == nullptr || user == nullptr) return false;
+  const auto whose = [&](PSID sid) {
+    if (sid == nullptr || !IsValidSid(sid)) return Trustee::Other;
+    if (EqualSid(sid, administrators.sid)) return Trustee::Administrators;
+    if (EqualSid(sid, system.sid)) return Trustee::System;
+    if (EqualSid(sid, user)) return Trustee::CurrentUser;
+    return Trustee::Other;
+  };
+
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                      nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool read = true;
+  facts = DescriptorFacts();
+  facts.owner = whose(owner);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) read = false;
+  facts.listProtected = (control & SE_DACL_PROTECTED) != 0;
+  facts.hasAccessList = list != nullptr;
+  for (DWORD index = 0; read && list != nullptr && index < list->AceCount; ++index) {
+    void* ace = nullptr;
+    if (!GetAce(list, index, &ace)) {
+      read = false;
+      break;
+    }
+    const auto* header = static_cast<const ACE_HEADER*>(ace);
+    AccessEntryFacts entry;
+    if (header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE) {
+      // Both kinds share one layout: header, mask, then the SID.
+      const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+      entry.allow = header->AceType == ACCESS_ALLOWED_ACE_TYPE;
+      entry.mask = allowed->Mask;
+      entry.trustee = whose(const_cast<DWORD*>(&allowed->SidStart));
+    } else {
+      entry.unknownKind = true;
+    }
+    facts.entries.push_back(entry);
+  }
+  LocalFree(descriptor);
+  return read;
+}
+
+// Wine keeps no descriptors for files: it shows one made from the Unix mode, and every process
+// of a prefix is the same Unix user. Its ntdll says what it is; Windows' never does.
+bool DescriptorsKept() { return FindSystemFunction<FARPROC>(kNtdll, "wine_get_version") == nullptr; }
+
+bool SameFolder(HANDLE candidate, const HeldWorkFolder& held) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(candidate, &info)) return false;
+  const std::uint64_t id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return info.dwVolumeSerialNumber == held.volumeSerial && id == held.identity.fileId &&
+         IsFolderAttributes(info.dwFileAttributes) && !IsLinkAttributes(info.dwFileAttributes);
+}
+
+ScopedKernelHandle OpenForIdentity(const std::wstring& path) {
+  return ScopedKernelHandle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// The held folder's path as the system derives it from the handle; false where the system
+// lacks the call or gives no plain path.
+bool PathFromHandle(HANDLE folder, std::wstring& path) {
+  using GetFinalPathNameByHandleWFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  const auto finalPath = FindSystemFunction<GetFinalPathNameByHandleWFn>(kKernel32, "GetFinalPathNameByHandleW");
+  if (finalPath == nullptr) return false;
+  wchar_t buffer[1024];
+  const DWORD length = finalPath(folder, buffer, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= 1024) return false;
+  return PlainPathFromFinalPath(std::wstring(buffer, length), path);
+}
+
+// Without that call: the base path, when no folder along it is a link (or other reparse
+// point) now; the id check that follows catches a change made after this look.
+bool PathFromLinkFreeBase(const HeldWorkFolder& held, std::wstring& path) {
+  for (const std::wstring& folder : FoldersAlongPath(held.basePath)) {
+    const ScopedKernelHandle opened = OpenForIdentity(folder);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!opened.valid() || !GetFileInformationByHandle(opened.get(), &info) ||
+        IsLinkAttributes(info.dwFileAttributes)) {
+      return false;
+    }
+  }
+  path = held.basePath + held.name;
+  return true;
+}
+
+// Elevated: a base on a network volume, or on one that drops access lists without an error
+// (FAT, exFAT, many redirectors), would leave the folder open to anyone who can reach it.
+bool BaseKeepsAccessLists(HANDLE base) {
+  VolumeTraits traits;
+  if (checks->queryVolumeTraits(base, traits) != ERROR_SUCCESS) return false;
+  return traits.persistentAccessLists && !traits.remote;
+}
+
+bool HeldFolderIsProtected(HANDLE folder) {
+  DescriptorFacts facts;
+  return checks->readDescriptor(folder, facts) && IsProtectedWorkFolderDescriptor(facts, checks->descriptorsKept());
+}
+
+// Gives up the folder just made (still empty) and the hold.
+void Abandon(HeldWorkFolder& held) {
+  held.folder.reset();
+  if (held.base.valid() && held.identity.fileIdKnown) {
+    DeleteTreeAt(held.base.get(), held.basePath, held.name, &held.identity);
+  }
+  held.base.reset();
+  held.identity = EntryIdentity();
+}
+
 }  // namespace
+
+const WorkFolderChecks kRealWorkFolderChecks = {ReadDescriptor, DescriptorsKept, QueryVolumeTraits};
+
+const WorkFolderChecks* SetWorkFolderChecksForTesting(const WorkFolderChecks* replacement) {
+  const WorkFolderChecks* before = checks;
+  checks = replacement != nullptr ? replacement : &kRealWorkFolderChecks;
+  return before;
+}
 
 std::wstring GetWorkBaseFolder() {
   wchar_t buffer[MAX_PATH + 1] = {};
@@ -100,8 +247,8 @@ std::wstring GetWorkBaseFolder() {
 
 PSECURITY_DESCRIPTOR BuildWorkFolderSecurityDescriptor() {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          WorkFolderSecurityDescriptorText(CurrentUserSid()).c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(WorkFolderSecurityDescriptorText().c_str(),
+                                                            SDDL_REVISION_1, &descriptor, nullptr)) {
     return nullptr;
   }
   return descriptor;
@@ -126,9 +273,11 @@ bool PrepareWorkFolder(std::wstring& workFolder) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   held.basePath = base;
-  bool made = false;
-  if (held.base.valid()) {
+  held.name = name;
+  bool made = held.base.valid() && (!elevated || BaseKeepsAccessLists(held.base.get()));
+  if (made) {
     std::uint32_t asideAttempt = 0;
+    std::uint32_t moved = 0;
     made = RetryWithBackoff(kTransientHoldRetry, kRealRetryClock, [&] {
       HANDLE folder = nullptr;
       // Created and opened in one step: the handle is the new, empty folder, with its access
@@ -139,19 +288,43 @@ bool PrepareWorkFolder(std::wstring& workFolder) {
         held.folder.reset(folder);
         return AttemptResult::Done;
       }
-      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return MoveAside(held, name, asideAttempt);
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return MoveAside(held, name, asideAttempt, moved);
+      }
       return IsTransientHoldError(error) ? AttemptResult::Held : AttemptResult::Failed;
     });
   }
   if (descriptor) LocalFree(descriptor);
-  if (made && !IdentifyHandle(held.folder.get(), held.identity)) made = false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (made && (!IdentifyHandle(held.folder.get(), held.identity) ||
+               !GetFileInformationByHandle(held.folder.get(), &info))) {
+    made = false;
+  }
+  if (made) held.volumeSerial = info.dwVolumeSerialNumber;
+  // The protection is read back, not assumed: a file system may drop it without an error.
+  if (made && elevated && !HeldFolderIsProtected(held.folder.get())) made = false;
   if (!made) {
-    held.folder.reset();
-    held.base.reset();
+    Abandon(held);
     return false;
   }
-  held.name = name;
   held.workFolder = workFolder;
+  return true;
+}
+
+HANDLE HeldWorkFolder(const std::wstring& workFolder) {
+  const HeldWorkFolder& held = Held();
+  if (!held.folder.valid() || workFolder != held.workFolder) return nullptr;
+  return held.folder.get();
+}
+
+bool ConfirmWorkFolderPath(const std::wstring& workFolder, std::wstring& confirmedFolder) {
+  const HeldWorkFolder& held = Held();
+  if (HeldWorkFolder(workFolder) == nullptr) return false;
+  std::wstring path;
+  if (!PathFromHandle(held.folder.get(), path) && !PathFromLinkFreeBase(held, path)) return false;
+  const ScopedKernelHandle reopened = OpenForIdentity(path);
+  if (!reopened.valid() || !SameFolder(reopened.get(), held)) return false;
+  confirmedFolder = WithTrailingBackslash(path);
   return true;
 }
 

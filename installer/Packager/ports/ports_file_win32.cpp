@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include "folders/nt_files_win32.h"
 #include "ports_format.h"
 #include "scoped_handles_win32.h"
 
@@ -120,13 +124,23 @@ void WriteVirtualPortSection(std::FILE* file) {
   ForEachSubKey(parent.get(), [&write](const std::string& deviceName) { WriteVirtualPort(deviceName, write); });
 }
 
-bool WritePortsFile(const std::wstring& workFolder) {
+bool WritePortsFile(HANDLE folder, const std::wstring& folderPath) {
   FixedPath<kMaxPath> path;
-  if (!ports::FormPortsFilePath(workFolder, path)) return false;
-  // Text mode turns every "\n" into CR LF on disk; no byte-order mark is written. _wfopen shares
-  // the file without restriction.
-  std::FILE* file = _wfopen(path.c_str(), L"wt");
-  if (file == nullptr) return false;
+  if (!ports::FormPortsFilePath(folderPath, path)) return false;
+  HANDLE created = nullptr;
+  if (CreateFileRelative(folder, ports::kPortsFileName, created) != ERROR_SUCCESS) return false;
+  // The runtime's stream over the handle: text mode turns every "\n" into CR LF on disk; no
+  // byte-order mark is written. The stream owns the handle from here on.
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(created), _O_WRONLY | _O_TEXT);
+  if (descriptor == -1) {
+    CloseHandle(created);
+    return false;
+  }
+  std::FILE* file = _fdopen(descriptor, "wt");
+  if (file == nullptr) {
+    _close(descriptor);
+    return false;
+  }
   WritePortsSection(file);
   WriteVirtualPortSection(file);
   // A write that failed marks the stream. The last buffered bytes go out with an explicit flush,

@@ -1,5 +1,7 @@
 // PORTS.dat in the work folder, written from the machine's registry.
 #pragma once
+#include <windows.h>
+
 #include <cstdio>
 #include <string>
 
@@ -13,8 +15,9 @@ void WritePortsSection(std::FILE* file);
 // in which the registry enumerates them.
 void WriteVirtualPortSection(std::FILE* file);
 
-// Creates (or truncates) workFolder + "PORTS.dat" in text mode and writes both sections.
-// `workFolder` ends with a backslash. True when the file was created and every byte of it
-// written; false when its path does not fit, it cannot be created, or a write or the closing
-// flush failed (a full disk).
-bool WritePortsFile(const std::wstring& workFolder);
+// Creates "PORTS.dat" new in the folder open at `folder` (relative to that handle, never
+// through a path), in text mode, and writes both sections. `folderPath` names that folder and
+// ends with a backslash: the file's path must fit MAX_PATH. True when the file was created and
+// every byte of it written; false when its path does not fit, it cannot be created (also when
+// something stands at its name already), or a write or the closing flush failed (a full disk).
+bool WritePortsFile(HANDLE folder, const std::wstring& folderPath);

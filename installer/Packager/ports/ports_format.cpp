@@ -126,7 +126,7 @@ void WriteUsbPrinterLines(const ValueReader& readParameter, const TextSink& writ
 }
 
 bool FormPortsFilePath(const std::wstring& workFolder, FixedPath<kMaxPath>& path) {
-  return path.Assign(workFolder.c_str()) && path.Append(L"PORTS.dat");
+  return path.Assign(workFolder.c_str()) && path.Append(kPortsFileName);
 }
 
 }  // namespace ports

@@ -76,6 +76,8 @@ void WriteVirtualPortRecord(const std::string& portName, std::int32_t deviceNumb
 // order: the PQ line after the first four values, the WV line after the last two.
 void WriteUsbPrinterLines(const ValueReader& readParameter, const TextSink& write);
 
+constexpr wchar_t kPortsFileName[] = L"PORTS.dat";
+
 // WorkFolder (ends with a backslash) + "PORTS.dat". False when the path does not fit MAX_PATH.
 bool FormPortsFilePath(const std::wstring& workFolder, FixedPath<kMaxPath>& path);
 

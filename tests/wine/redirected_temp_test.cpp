@@ -1,0 +1,209 @@
+// A temp folder the user bends while the run holds its work folder: a link re-pointed at a
+// folder of the user's own, and a name that keeps coming back at the work folder's place.
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "launcher_process.h"
+#include "unix_links.h"
+
+namespace {
+
+// What a folder tree holds: each file's size and last write, by relative path.
+using TreeState = std::map<std::wstring, std::pair<ULONGLONG, ULONGLONG>>;
+
+void CollectTree(const std::wstring& folder, const std::wstring& relative, TreeState& state) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      state[path + L"\\"] = {0, 0};
+      CollectTree(folder + L"\\" + name, path, state);
+    } else {
+      const ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+      const ULONGLONG written =
+          (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+      state[path] = {size, written};
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+TreeState StateOf(const std::wstring& folder) {
+  TreeState state;
+  CollectTree(folder, L"", state);
+  return state;
+}
+
+void CopyTree(const std::wstring& from, const std::wstring& to) {
+  CreateDirectoryW(to.c_str(), nullptr);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      CopyTree(from + L"\\" + name, to + L"\\" + name);
+    } else {
+      CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+// Under Wine a Unix symbolic link in the temp folder stands for the user's junction: `j` leads
+// to `real`, and a Unix script re-points it at `mine` the moment the work folder appears in
+// `real`. `mine` holds a complete payload under the work folder's name whose programs, if ever
+// run, say so, and a marker file.
+class RedirectedTempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!UnderWine()) GTEST_SKIP() << "re-points a Unix link";
+    root_ = FreshScratchFolder(L"redirected");
+    real_ = root_ + L"\\real";
+    mine_ = root_ + L"\\mine";
+    logs_ = root_ + L"\\logs";
+    CreateDirectoryW(real_.c_str(), nullptr);
+    CreateDirectoryW(mine_.c_str(), nullptr);
+    CreateDirectoryW(logs_.c_str(), nullptr);
+    ASSERT_TRUE(MakeFolderLink(root_ + L"\\j", real_));
+  }
+  void TearDown() override {
+    if (!root_.empty()) RemoveFolderLink(root_ + L"\\j");
+  }
+
+  std::wstring Planted() const { return mine_ + L"\\" + kProductCode; }
+
+  // Starts the script that re-points `j` at `mine` once the work folder stands in `real`.
+  void StartRepointer() {
+    const std::wstring script = root_ + L"\\repoint.sh";
+    const std::string link = UnixPathOf(root_ + L"\\j");
+    WriteFileBytes(script, "i=0\n"
+                           "while [ ! -e '" + UnixPathOf(real_) + "/" + Utf8(kProductCode) + "' ]; do\n"
+                           "  i=$((i+1)); [ $i -gt 5000000 ] && exit 1\n"
+                           "done\n"
+                           "ln -sn '" + UnixPathOf(mine_) + "' '" + link + ".new' && mv -T '" + link + ".new' '" +
+                           link + "'\n"
+                           "echo repointed > '" + UnixPathOf(logs_ + L"\\repointed") + "'\n");
+    ASSERT_TRUE(StartUnixProgram("/bin/sh", "\"" + UnixPathOf(script) + "\""));
+  }
+
+  // The run, the link re-pointed during it: nothing in `mine` changed, the run ended by itself
+  // with 0 or 1001.
+  void ExpectMineUntouched(const TreeState& before, const ProcessOutcome& outcome) {
+    ASSERT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(outcome.exitCode == 0 || outcome.exitCode == 1001) << outcome.exitCode;
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(logs_ + L"\\repointed"); })) << "the link was never re-pointed";
+    EXPECT_TRUE(StateOf(mine_) == before) << "something in the user's folder was written or removed";
+    EXPECT_EQ(ReadFileBytes(Planted() + L"\\marker.txt"), "mine");
+  }
+
+  std::wstring root_, real_, mine_, logs_;
+};
+
+TEST_F(RedirectedTempFolder, InstallNeverWritesIntoNorRunsFromTheFolderTheLinkNowLeadsTo) {
+  CopyTree(PayloadDir(), Planted());
+  RemoveTree(Planted() + L"\\cleanup");
+  // Its setup.exe is the emulator stand-in: run, it writes a line to its log.
+  ASSERT_TRUE(CopyFileW((PayloadDir() + L"\\cleanup\\VPESetup64.exe").c_str(), (Planted() + L"\\setup.exe").c_str(),
+                        FALSE));
+  WriteFileBytes(Planted() + L"\\marker.txt", "mine");
+  const TreeState before = StateOf(mine_);
+
+  StartRepointer();
+  const ProcessOutcome outcome =
+      RunProcess(LauncherRunOptions(L"-s1", root_ + L"\\j", logs_ + L"\\report.txt",
+                                    {{L"STANDIN_EMULATOR_LOG", logs_ + L"\\planted-setup.log"}}));
+
+  ExpectMineUntouched(before, outcome);
+  EXPECT_FALSE(FileExists(logs_ + L"\\planted-setup.log")) << "the planted setup ran";
+  const std::string folder = Utf8(Lower(Wide(First(ReadReport(logs_ + L"\\report.txt"), "program_folder"))));
+  if (outcome.exitCode == 0) {
+    // The setup ran from the folder the payload was written to.
+    EXPECT_NE(folder.find("\\real\\"), std::string::npos) << folder;
+  }
+  EXPECT_EQ(folder.find("\\mine\\"), std::string::npos) << folder;
+}
+
+TEST_F(RedirectedTempFolder, CleanupNeverWritesIntoNorLoadsOrRunsFromTheFolderTheLinkNowLeadsTo) {
+  CreateDirectoryW(Planted().c_str(), nullptr);
+  // Its emulator setups are the inner-setup stand-in, which reports when run; its library is
+  // the stand-in library, which logs its own path.
+  for (const wchar_t* name : {L"VPESetup32.exe", L"VPESetup64.exe"}) {
+    ASSERT_TRUE(CopyFileW((PayloadDir() + L"\\setup.exe").c_str(), (Planted() + L"\\" + name).c_str(), FALSE));
+  }
+  ASSERT_TRUE(CopyFileW((PayloadDir() + L"\\cleanup\\PQCOMUSBCLN.dll").c_str(),
+                        (Planted() + L"\\PQCOMUSBCLN.dll").c_str(), FALSE));
+  WriteFileBytes(Planted() + L"\\marker.txt", "mine");
+  const TreeState before = StateOf(mine_);
+
+  StartRepointer();
+  const ProcessOutcome outcome = RunProcess(CleanupRunOptions(
+      root_ + L"\\j", logs_, {{L"STANDIN_SETUP_REPORT", logs_ + L"\\planted-setup-report.txt"}}));
+
+  ExpectMineUntouched(before, outcome);
+  EXPECT_FALSE(FileExists(logs_ + L"\\planted-setup-report.txt")) << "a planted emulator setup ran";
+  for (const std::string& line : ReadLines(logs_ + L"\\cleanup.log")) {
+    EXPECT_EQ(Utf8(Lower(Wide(line))).find("\\mine\\"), std::string::npos) << "library loaded from: " << line;
+  }
+  if (outcome.exitCode == 0) {
+    EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
+  }
+}
+
+// The work folder's name keeps coming back: under Wine, names differing only in case all
+// answer to it, so a temp folder holding several of them re-plants it after every move. The run
+// moves a few aside, waiting between them, then gives up with 1001 before writing anything.
+TEST(ReplantedWorkFolder, IsMovedAsideAFewTimesThenTheRunEndsWith1001) {
+  if (!UnderWine()) GTEST_SKIP() << "plants names that differ only in case";
+  const std::wstring temp = FreshScratchFolder(L"replanted");
+  const std::string unixTemp = UnixPathOf(temp);
+  const std::string code = Utf8(kProductCode);
+  std::string mkdir;
+  constexpr int kPlanted = 8;
+  for (int variant = 1; variant <= kPlanted; ++variant) {
+    std::string name = code;
+    int letter = 0;
+    for (char& c : name) {
+      if (c >= 'A' && c <= 'F' && ((variant >> (letter++ % 4)) & 1)) c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (variant == kPlanted) name = Utf8(Lower(kProductCode));
+    mkdir += " '" + unixTemp + "/" + name + "'";
+  }
+  ASSERT_TRUE(StartUnixProgram("/bin/mkdir", mkdir.substr(1)));
+  ASSERT_TRUE(WaitUntil([&] { return FolderEntries(temp).size() == kPlanted; }))
+      << FolderEntries(temp).size() << " planted";
+
+  const DWORD start = GetTickCount();
+  const ProcessOutcome outcome = RunProcess(LauncherRunOptions(L"-s1", temp, temp + L"\\report.txt"));
+  const DWORD elapsed = GetTickCount() - start;
+
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.exitCode, 1001u);
+  EXPECT_FALSE(FileExists(temp + L"\\report.txt"));
+  std::size_t aside = 0;
+  for (const std::wstring& name : FolderEntries(temp)) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, L".old") == 0) ++aside;
+  }
+  // At most four siblings moved aside, within the start's retry bound of 3 s (the run's own
+  // start-up under Wine comes on top).
+  EXPECT_GE(aside, 1u);
+  EXPECT_LE(aside, 4u);
+  EXPECT_LT(elapsed, 10000u);
+}
+
+}  // namespace
