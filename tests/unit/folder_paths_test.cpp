@@ -101,7 +101,9 @@ TEST(CleanupFolderPaths, PlainPathFromFinalPathKeepsOnlyDriveAndSharePaths) {
   for (const auto& c : cases) {
     std::wstring plain;
     EXPECT_EQ(PlainPathFromFinalPath(c.finalPath, plain), c.ok) << "case " << (&c - cases);
-    if (c.ok) EXPECT_EQ(plain, c.plain);
+    if (c.ok) {
+      EXPECT_EQ(plain, c.plain);
+    }
   }
 }
 
