@@ -20,7 +20,7 @@
 namespace {
 
 // The work folder this process made, held from its creation until its deletion.
-struct HeldWorkFolder {
+struct WorkFolderHold {
   ScopedKernelHandle base;    // the base folder, for opening the work folder by name in it
   ScopedKernelHandle folder;  // the work folder, shared for reading and writing, never deleting
   std::wstring basePath;
@@ -30,8 +30,8 @@ struct HeldWorkFolder {
   DWORD volumeSerial = 0;
 };
 
-HeldWorkFolder& Held() {
-  static HeldWorkFolder held;
+WorkFolderHold& Held() {
+  static WorkFolderHold held;
   return held;
 }
 
@@ -65,7 +65,7 @@ DWORD TempPath(DWORD length, wchar_t* buffer) {
 // One attempt at moving whatever stands at `name` in the base folder aside. The first move
 // goes on at once; a name that is there again after that waits with the backoff, and one
 // re-planted past kMaxMovedAside fails.
-AttemptResult MoveAside(const HeldWorkFolder& held, const std::wstring& name, std::uint32_t& attempt,
+AttemptResult MoveAside(const WorkFolderHold& held, const std::wstring& name, std::uint32_t& attempt,
                         std::uint32_t& moved) {
   if (moved >= kMaxMovedAside) return AttemptResult::Failed;
   for (int taken = 0; taken < 16; ++taken) {
@@ -161,7 +161,7 @@ bool ReadDescriptor(HANDLE folder, DescriptorFacts& facts) {
 // of a prefix is the same Unix user. Its ntdll says what it is; Windows' never does.
 bool DescriptorsKept() { return FindSystemFunction<FARPROC>(kNtdll, "wine_get_version") == nullptr; }
 
-bool SameFolder(HANDLE candidate, const HeldWorkFolder& held) {
+bool SameFolder(HANDLE candidate, const WorkFolderHold& held) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(candidate, &info)) return false;
   const std::uint64_t id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -189,7 +189,7 @@ bool PathFromHandle(HANDLE folder, std::wstring& path) {
 
 // Without that call: the base path, when no folder along it is a link (or other reparse
 // point) now; the id check that follows catches a change made after this look.
-bool PathFromLinkFreeBase(const HeldWorkFolder& held, std::wstring& path) {
+bool PathFromLinkFreeBase(const WorkFolderHold& held, std::wstring& path) {
   for (const std::wstring& folder : FoldersAlongPath(held.basePath)) {
     const ScopedKernelHandle opened = OpenForIdentity(folder);
     BY_HANDLE_FILE_INFORMATION info;
@@ -216,7 +216,7 @@ bool HeldFolderIsProtected(HANDLE folder) {
 }
 
 // Gives up the folder just made (still empty) and the hold.
-void Abandon(HeldWorkFolder& held) {
+void Abandon(WorkFolderHold& held) {
   held.folder.reset();
   if (held.base.valid() && held.identity.fileIdKnown) {
     DeleteTreeAt(held.base.get(), held.basePath, held.name, &held.identity);
@@ -255,7 +255,7 @@ PSECURITY_DESCRIPTOR BuildWorkFolderSecurityDescriptor() {
 }
 
 bool PrepareWorkFolder(std::wstring& workFolder) {
-  HeldWorkFolder& held = Held();
+  WorkFolderHold& held = Held();
   if (held.folder.valid()) return false;  // one work folder per run
   const std::wstring base = GetWorkBaseFolder();
   if (base.empty()) return false;  // never fall back to a folder relative to the current one
@@ -312,13 +312,13 @@ bool PrepareWorkFolder(std::wstring& workFolder) {
 }
 
 HANDLE HeldWorkFolder(const std::wstring& workFolder) {
-  const HeldWorkFolder& held = Held();
+  const WorkFolderHold& held = Held();
   if (!held.folder.valid() || workFolder != held.workFolder) return nullptr;
   return held.folder.get();
 }
 
 bool ConfirmWorkFolderPath(const std::wstring& workFolder, std::wstring& confirmedFolder) {
-  const HeldWorkFolder& held = Held();
+  const WorkFolderHold& held = Held();
   if (HeldWorkFolder(workFolder) == nullptr) return false;
   std::wstring path;
   if (!PathFromHandle(held.folder.get(), path) && !PathFromLinkFreeBase(held, path)) return false;
@@ -329,7 +329,7 @@ bool ConfirmWorkFolderPath(const std::wstring& workFolder, std::wstring& confirm
 }
 
 void DeleteWorkFolder(const std::wstring& workFolder) {
-  HeldWorkFolder& held = Held();
+  WorkFolderHold& held = Held();
   if (!held.folder.valid() || workFolder != held.workFolder) return;  // not a tree this run made
   // Emptied through the hold, so no one can move the tree away meanwhile.
   const bool emptied = DeleteContentsAt(held.folder.get(), held.workFolder);
