@@ -182,7 +182,7 @@ TEST(ReplantedWorkFolder, IsMovedAsideAFewTimesThenTheRunEndsWith1001) {
       if (c >= 'A' && c <= 'F' && ((variant >> (letter++ % 4)) & 1)) c = static_cast<char>(c - 'A' + 'a');
     }
     if (variant == kPlanted) name = Utf8(Lower(kProductCode));
-    mkdir += " '" + unixTemp + "/" + name + "'";
+    mkdir += " \"" + unixTemp + "/" + name + "\"";
   }
   ASSERT_TRUE(StartUnixProgram("/bin/mkdir", mkdir.substr(1)));
   ASSERT_TRUE(WaitUntil([&] { return FolderEntries(temp).size() == kPlanted; }))
