@@ -212,6 +212,8 @@ HANDLE MutexWithDescriptor(const std::wstring& name, const std::wstring& sddl) {
 enum class AtTheName {
   kNothing,
   kRunningLauncher,       // a first launcher, kept waiting by its setup
+  kReadOnlyAdminMark,     // owned by Administrators, readable only: a launcher's mark as an
+                          // unelevated run finds it (Wine's runs are always elevated)
   kUsersMutex,            // made by the user's program, the user its explicit owner
   kUsersDenyAllMutex,     // the same with an access list that lets no one in
   kEvent,                 // an object of another kind
@@ -232,6 +234,7 @@ TEST_F(LauncherStartup, OnlyALaunchersMarkAtTheInstanceNameStopsTheRun) {
   const InstanceNameCase cases[] = {
       {"nothing at the name", AtTheName::kNothing, false, 0},
       {"a running launcher", AtTheName::kRunningLauncher, false, 101},
+      {"an Administrators' mark this run may only read", AtTheName::kReadOnlyAdminMark, true, 101},
       {"the user's mutex in the session", AtTheName::kUsersMutex, false, 0},
       {"the user's mutex, Global", AtTheName::kUsersMutex, true, 0},
       {"the user's deny-all mutex in the session", AtTheName::kUsersDenyAllMutex, false, 0},
@@ -255,6 +258,9 @@ TEST_F(LauncherStartup, OnlyALaunchersMarkAtTheInstanceNameStopsTheRun) {
         ASSERT_TRUE(FileExists(firstTemp + L"\\report.txt")) << c.name;
         break;
       }
+      case AtTheName::kReadOnlyAdminMark:
+        squatter = MutexWithDescriptor(objectName, L"O:BAD:P(A;;RC;;;WD)");
+        break;
       case AtTheName::kUsersMutex:
         squatter = MutexWithDescriptor(objectName, L"O:" + user + L"D:(A;;GA;;;WD)");
         break;
