@@ -2,10 +2,135 @@
 #include "startup_checks_win32.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include "scoped_handles_win32.h"
 #include "setup/driver_mode_markers.h"
 #include "startup_rules.h"
+#include "system_lookup_win32.h"
+
+namespace {
+
+// A security descriptor built from SDDL, freed on every path out.
+class LocalDescriptor {
+ public:
+  explicit LocalDescriptor(const std::wstring& text) {
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor_,
+                                                              nullptr)) {
+      descriptor_ = nullptr;
+    }
+  }
+  ~LocalDescriptor() {
+    if (descriptor_ != nullptr) LocalFree(descriptor_);
+  }
+  LocalDescriptor(const LocalDescriptor&) = delete;
+  LocalDescriptor& operator=(const LocalDescriptor&) = delete;
+  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+// The owner of the kernel object behind `handle`, read through that handle (which needs
+// READ_CONTROL); NotRead when it cannot be read or the object has none.
+InstanceMarkOwner OwnerOf(HANDLE handle) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS) {
+    return InstanceMarkOwner::NotRead;
+  }
+  std::wstring ownerText;
+  wchar_t* text = nullptr;
+  if (owner != nullptr && ConvertSidToStringSidW(owner, &text)) {
+    ownerText = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return ClassifyMarkOwner(ownerText);
+}
+
+// Probes the mark `name` and, when the name was free, makes it with the mark's descriptor and
+// keeps it for the life of the process (the handle is deliberately never closed, so the mark
+// goes only when the process ends). Another's mark is never kept.
+InstanceMarkVerdict ProbeInstanceMark(const std::wstring& name) {
+  const LocalDescriptor descriptor(InstanceMarkSecurityDescriptorText());
+  InstanceMarkProbe probe;
+  if (descriptor.get() != nullptr) {
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
+    const HANDLE mark = CreateMutexW(&attributes, FALSE, name.c_str());
+    const DWORD error = GetLastError();
+    if (mark != nullptr && error != ERROR_ALREADY_EXISTS) return InstanceMarkVerdict::OwnMark;
+    if (mark != nullptr) {
+      const ScopedKernelHandle existing(mark);
+      probe.opening = InstanceMarkOpening::OpenedExisting;
+      probe.owner = OwnerOf(existing.get());
+      return JudgeInstanceMark(probe);
+    }
+    // ERROR_INVALID_HANDLE: the name belongs to an object of another kind.
+    if (error == ERROR_INVALID_HANDLE) {
+      probe.opening = InstanceMarkOpening::OtherKind;
+      return JudgeInstanceMark(probe);
+    }
+  }
+  // Full access refused (an unelevated run; a squatter's access list) or the mark could not be
+  // made with its owner: what stands there may still be read.
+  const ScopedKernelHandle reader(OpenMutexW(READ_CONTROL, FALSE, name.c_str()));
+  if (reader.valid()) {
+    probe.opening = InstanceMarkOpening::ReadOnly;
+    probe.owner = OwnerOf(reader.get());
+  } else {
+    probe.opening =
+        GetLastError() == ERROR_INVALID_HANDLE ? InstanceMarkOpening::OtherKind : InstanceMarkOpening::NotOpened;
+  }
+  return JudgeInstanceMark(probe);
+}
+
+// The mark in the private namespace whose boundary holds Administrators: no one outside it can
+// create a name there. NotALauncher where the system has no private namespaces (before Vista;
+// Wine) or this run cannot reach it (an unelevated run). The namespace handle is kept, like the
+// mark: when its creator closes it, no later run could open the namespace.
+InstanceMarkVerdict ProbeNamespacedInstanceMark(const std::wstring& instanceName) {
+  using CreateBoundaryDescriptorFn = HANDLE(WINAPI*)(LPCWSTR, ULONG);
+  using AddSidToBoundaryDescriptorFn = BOOL(WINAPI*)(HANDLE*, PSID);
+  using DeleteBoundaryDescriptorFn = VOID(WINAPI*)(HANDLE);
+  using CreatePrivateNamespaceFn = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPVOID, LPCWSTR);
+  using OpenPrivateNamespaceFn = HANDLE(WINAPI*)(LPVOID, LPCWSTR);
+  const auto createBoundary = FindSystemFunction<CreateBoundaryDescriptorFn>(kKernel32, "CreateBoundaryDescriptorW");
+  const auto addSid = FindSystemFunction<AddSidToBoundaryDescriptorFn>(kKernel32, "AddSIDToBoundaryDescriptor");
+  const auto deleteBoundary = FindSystemFunction<DeleteBoundaryDescriptorFn>(kKernel32, "DeleteBoundaryDescriptor");
+  const auto createNamespace = FindSystemFunction<CreatePrivateNamespaceFn>(kKernel32, "CreatePrivateNamespaceW");
+  const auto openNamespace = FindSystemFunction<OpenPrivateNamespaceFn>(kKernel32, "OpenPrivateNamespaceW");
+  if (createBoundary == nullptr || addSid == nullptr || deleteBoundary == nullptr || createNamespace == nullptr ||
+      openNamespace == nullptr) {
+    return InstanceMarkVerdict::NotALauncher;
+  }
+
+  const std::wstring alias = InstanceNamespaceAlias(instanceName);
+  HANDLE boundary = createBoundary(alias.c_str(), 0);
+  if (boundary == nullptr) return InstanceMarkVerdict::NotALauncher;
+  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  HANDLE space = nullptr;
+  if (AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                               0, 0, &administrators)) {
+    if (addSid(&boundary, administrators)) {
+      const LocalDescriptor descriptor(InstanceNamespaceSecurityDescriptorText());
+      if (descriptor.get() != nullptr) {
+        SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
+        space = createNamespace(&attributes, boundary, alias.c_str());
+        if (space == nullptr && GetLastError() == ERROR_ALREADY_EXISTS) space = openNamespace(boundary, alias.c_str());
+      }
+    }
+    FreeSid(administrators);
+  }
+  deleteBoundary(boundary);
+  if (space == nullptr) return InstanceMarkVerdict::NotALauncher;
+  return ProbeInstanceMark(NamespacedInstanceMarkName(instanceName));
+}
+
+}  // namespace
 
 LauncherError CheckDriverModeConflict(DriverMode requested) {
   InstalledDriverProbe probe;
@@ -39,10 +164,9 @@ int CheckOsSupported() {
 }
 
 int IsAnotherInstanceRunning(const std::wstring& name) {
-  // A named mutex held for the life of the process: the launcher's own window never counts,
-  // and the mark goes only when the process ends. The handle is deliberately never closed.
-  HANDLE mark = CreateMutexW(nullptr, FALSE, name.c_str());
-  const DWORD error = GetLastError();
-  if (mark == nullptr) return error == ERROR_ACCESS_DENIED ? 1 : 0;
-  return error == ERROR_ALREADY_EXISTS ? 1 : 0;
+  const InstanceMarkVerdict inNamespace = ProbeNamespacedInstanceMark(name);
+  // Also where the namespace holds the mark: the machine-wide one is what an unelevated run,
+  // which cannot reach the namespace, reads.
+  const InstanceMarkVerdict global = ProbeInstanceMark(GlobalInstanceMarkName(name));
+  return DecideAnotherInstance(inNamespace, global) ? 1 : 0;
 }

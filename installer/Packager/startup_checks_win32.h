@@ -10,6 +10,8 @@ LauncherError CheckDriverModeConflict(DriverMode requested);
 // 1 when GetVersionExW reports major version 5 or later, else 0.
 int CheckOsSupported();
 
-// 1 when another launcher holds the instance mark named `name`. This process's mark lasts
-// until it ends.
+// 1 when another launcher holds the instance mark for `name`: a mutex owned by Administrators
+// or SYSTEM, in the private namespace whose boundary holds Administrators where the system has
+// one and this run reaches it, else `Global\<name>`. Anything else at the name is someone
+// else's and gives 0, the run going on without a mark. This process's mark lasts until it ends.
 int IsAnotherInstanceRunning(const std::wstring& name);

@@ -1,4 +1,4 @@
-// Startup decisions without Win32: driver-mode conflict and port options.
+// Startup decisions without Win32: driver-mode conflict, port options, the instance mark.
 #include "startup_rules.h"
 
 LauncherError DecideDriverModeConflict(const InstalledDriverProbe& probe, DriverMode requested) {
@@ -18,3 +18,44 @@ LauncherError CheckPortOptions(PortCode printerPortCode, PortCode displayPortCod
   if (printerPortCode == 0 && displayPortCode != 0) return launcher_error::DisplayPortWithoutPrinter;
   return result;
 }
+
+InstanceMarkVerdict JudgeInstanceMark(const InstanceMarkProbe& probe) {
+  switch (probe.opening) {
+    case InstanceMarkOpening::Created:
+      return InstanceMarkVerdict::OwnMark;
+    case InstanceMarkOpening::OpenedExisting:
+    case InstanceMarkOpening::ReadOnly:
+      return probe.owner == InstanceMarkOwner::Administrators || probe.owner == InstanceMarkOwner::LocalSystem
+                 ? InstanceMarkVerdict::AnotherLauncher
+                 : InstanceMarkVerdict::NotALauncher;
+    case InstanceMarkOpening::NotOpened:
+    case InstanceMarkOpening::OtherKind:
+      break;
+  }
+  return InstanceMarkVerdict::NotALauncher;
+}
+
+InstanceMarkOwner ClassifyMarkOwner(const std::wstring& ownerSid) {
+  if (ownerSid == L"S-1-5-32-544") return InstanceMarkOwner::Administrators;
+  if (ownerSid == L"S-1-5-18") return InstanceMarkOwner::LocalSystem;
+  return ownerSid.empty() ? InstanceMarkOwner::NotRead : InstanceMarkOwner::Other;
+}
+
+bool DecideAnotherInstance(InstanceMarkVerdict inNamespace, InstanceMarkVerdict global) {
+  // A launcher that reached the namespace holds its mark there; the machine-wide one is then
+  // only a notice for runs that cannot reach it, so it does not overrule the namespace.
+  if (inNamespace != InstanceMarkVerdict::NotALauncher) return inNamespace == InstanceMarkVerdict::AnotherLauncher;
+  return global == InstanceMarkVerdict::AnotherLauncher;
+}
+
+std::wstring InstanceNamespaceAlias(const std::wstring& instanceName) { return instanceName; }
+
+std::wstring NamespacedInstanceMarkName(const std::wstring& instanceName) {
+  return InstanceNamespaceAlias(instanceName) + L"\\Instance";
+}
+
+std::wstring GlobalInstanceMarkName(const std::wstring& instanceName) { return L"Global\\" + instanceName; }
+
+std::wstring InstanceMarkSecurityDescriptorText() { return L"O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)(A;;RC;;;WD)"; }
+
+std::wstring InstanceNamespaceSecurityDescriptorText() { return L"O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)"; }

@@ -48,8 +48,16 @@ std::wstring WindowText(HWND window) {
 
 struct BoxSearch {
   DWORD processId;
+  bool otherDesktop;
   std::vector<HWND> found;
 };
+
+// On a desktop of another window station IsWindowVisible answers no whatever the window does,
+// so there the window's own style tells whether it is shown.
+bool Shown(HWND window, bool otherDesktop) {
+  if (!otherDesktop) return IsWindowVisible(window) != FALSE;
+  return IsWindow(window) && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
 
 BOOL CALLBACK CollectBoxes(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<BoxSearch*>(param);
@@ -57,7 +65,7 @@ BOOL CALLBACK CollectBoxes(HWND window, LPARAM param) {
   GetWindowThreadProcessId(window, &owner);
   wchar_t className[64] = {};
   GetClassNameW(window, className, 64);
-  if (owner == search->processId && wcscmp(className, L"#32770") == 0 && IsWindowVisible(window)) {
+  if (owner == search->processId && wcscmp(className, L"#32770") == 0 && Shown(window, search->otherDesktop)) {
     search->found.push_back(window);
   }
   return TRUE;
@@ -72,6 +80,9 @@ bool StartProcess(const ProcessOptions& options, RunningProcess& running) {
   std::wstring environment = BuildEnvironment(options.environment);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
+  std::wstring desktop = options.desktop;
+  if (!desktop.empty()) startup.lpDesktop = &desktop[0];
+  running.boxDesktop = options.boxDesktop;
   return CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
                         &environment[0], nullptr, &startup, &running.info) != FALSE;
 }
@@ -82,14 +93,19 @@ ProcessOutcome WaitForOutcome(RunningProcess& running, DWORD timeoutMs) {
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   for (;;) {
     if (WaitForSingleObject(running.info.hProcess, 50) == WAIT_OBJECT_0) break;
-    BoxSearch search{running.info.dwProcessId, {}};
-    EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
+    const bool otherDesktop = running.boxDesktop != nullptr;
+    BoxSearch search{running.info.dwProcessId, otherDesktop, {}};
+    if (otherDesktop) {
+      EnumDesktopWindows(running.boxDesktop, CollectBoxes, reinterpret_cast<LPARAM>(&search));
+    } else {
+      EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
+    }
     for (HWND box : search.found) {
       SeenBox seen{WindowText(box), WindowText(GetDlgItem(box, 0xFFFF))};
       outcome.boxes.push_back(seen);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
       // Wait for the box to go, so it is not reported twice.
-      for (int i = 0; i < 100 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(20);
+      for (int i = 0; i < 100 && IsWindow(box) && Shown(box, otherDesktop); ++i) Sleep(20);
     }
     if (GetTickCount64() > deadline) {
       outcome.timedOut = true;
@@ -102,6 +118,7 @@ ProcessOutcome WaitForOutcome(RunningProcess& running, DWORD timeoutMs) {
   CloseHandle(running.info.hProcess);
   CloseHandle(running.info.hThread);
   running.info = {};
+  running.boxDesktop = nullptr;
   return outcome;
 }
 

@@ -29,6 +29,10 @@ struct ProcessOptions {
   // Environment changes for the child: an empty value removes the variable.
   std::vector<std::pair<std::wstring, std::wstring>> environment;
   DWORD timeoutMs = 60000;
+  // "station\\desktop" to start the program on (STARTUPINFO lpDesktop); empty: the caller's.
+  std::wstring desktop;
+  // The desktop searched for the program's boxes; null: the caller's own.
+  HDESK boxDesktop = nullptr;
 };
 
 ProcessOutcome RunProcess(const ProcessOptions& options);
@@ -36,6 +40,7 @@ ProcessOutcome RunProcess(const ProcessOptions& options);
 // Starts without waiting; the caller waits with WaitForOutcome.
 struct RunningProcess {
   PROCESS_INFORMATION info = {};
+  HDESK boxDesktop = nullptr;
 };
 bool StartProcess(const ProcessOptions& options, RunningProcess& running);
 ProcessOutcome WaitForOutcome(RunningProcess& running, DWORD timeoutMs);

@@ -1,8 +1,11 @@
 // The built launcher's start-up checks and its ending, end to end under Wine.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <sddl.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "launcher_process.h"
 #include "launcher_version.h"
@@ -168,6 +171,117 @@ TEST_F(LauncherStartup, SecondInstanceIsRefused) {
 
   // Once the first has ended, its mark has gone with it.
   EXPECT_EQ(Run(L"-s1").exitCode, 0u);
+}
+
+const wchar_t kInstanceName[] = L"PQ Virtual Port Driver Installer";
+
+std::wstring CurrentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+  std::vector<BYTE> buffer(512);
+  DWORD size = 0;
+  std::wstring text;
+  wchar_t* sid = nullptr;
+  if (GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size) &&
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+    text = sid;
+    LocalFree(sid);
+  }
+  CloseHandle(token);
+  return text;
+}
+
+// A mutex this test program makes at `name` with the descriptor `sddl`, as any other program of
+// the user could; null when it could not.
+HANDLE MutexWithDescriptor(const std::wstring& name, const std::wstring& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    return nullptr;
+  }
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+  HANDLE mutex = CreateMutexW(&attributes, FALSE, name.c_str());
+  if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    mutex = nullptr;
+  }
+  LocalFree(descriptor);
+  return mutex;
+}
+
+// What stands at the instance name before the run.
+enum class AtTheName {
+  kNothing,
+  kRunningLauncher,       // a first launcher, kept waiting by its setup
+  kReadOnlyAdminMark,     // owned by Administrators, readable only: a launcher's mark as an
+                          // unelevated run finds it (Wine's runs are always elevated)
+  kUsersMutex,            // made by the user's program, the user its explicit owner
+  kUsersDenyAllMutex,     // the same with an access list that lets no one in
+  kEvent,                 // an object of another kind
+};
+
+struct InstanceNameCase {
+  const char* name;
+  AtTheName atTheName;
+  bool global;  // "Global\<name>" rather than the name in the session
+  DWORD exitCode;
+};
+
+// Only another launcher's mark stops a run with 101; whatever anyone else put at the name does
+// not keep the launcher from installing.
+TEST_F(LauncherStartup, OnlyALaunchersMarkAtTheInstanceNameStopsTheRun) {
+  const std::wstring user = CurrentUserSid();
+  ASSERT_FALSE(user.empty());
+  const InstanceNameCase cases[] = {
+      {"nothing at the name", AtTheName::kNothing, false, 0},
+      {"a running launcher", AtTheName::kRunningLauncher, false, 101},
+      {"an Administrators' mark this run may only read", AtTheName::kReadOnlyAdminMark, true, 101},
+      {"the user's mutex in the session", AtTheName::kUsersMutex, false, 0},
+      {"the user's mutex, Global", AtTheName::kUsersMutex, true, 0},
+      {"the user's deny-all mutex in the session", AtTheName::kUsersDenyAllMutex, false, 0},
+      {"the user's deny-all mutex, Global", AtTheName::kUsersDenyAllMutex, true, 0},
+      {"an event in the session", AtTheName::kEvent, false, 0},
+      {"an event, Global", AtTheName::kEvent, true, 0},
+  };
+  for (const InstanceNameCase& c : cases) {
+    const std::wstring objectName = (c.global ? L"Global\\" : L"") + std::wstring(kInstanceName);
+    HANDLE squatter = nullptr;
+    RunningProcess first;
+    switch (c.atTheName) {
+      case AtTheName::kNothing: break;
+      case AtTheName::kRunningLauncher: {
+        const std::wstring firstTemp = FreshScratchFolder(L"first-instance");
+        ASSERT_TRUE(StartProcess(LauncherRunOptions(L"-s1", firstTemp, firstTemp + L"\\report.txt",
+                                                    {{L"STANDIN_SETUP_SLEEP_MS", L"6000"}}),
+                                 first));
+        // The first launcher holds its mark once its setup is running.
+        for (int i = 0; i < 300 && !FileExists(firstTemp + L"\\report.txt"); ++i) Sleep(50);
+        ASSERT_TRUE(FileExists(firstTemp + L"\\report.txt")) << c.name;
+        break;
+      }
+      case AtTheName::kReadOnlyAdminMark:
+        squatter = MutexWithDescriptor(objectName, L"O:BAD:P(A;;RC;;;WD)");
+        break;
+      case AtTheName::kUsersMutex:
+        squatter = MutexWithDescriptor(objectName, L"O:" + user + L"D:(A;;GA;;;WD)");
+        break;
+      case AtTheName::kUsersDenyAllMutex:
+        squatter = MutexWithDescriptor(objectName, L"O:" + user + L"D:P");
+        break;
+      case AtTheName::kEvent:
+        squatter = CreateEventW(nullptr, TRUE, FALSE, objectName.c_str());
+        break;
+    }
+    if (c.atTheName != AtTheName::kNothing && c.atTheName != AtTheName::kRunningLauncher) {
+      ASSERT_NE(squatter, nullptr) << c.name;
+    }
+    const ProcessOutcome outcome = Run(L"-s1");
+    EXPECT_FALSE(outcome.timedOut) << c.name;
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
+    EXPECT_TRUE(outcome.boxes.empty()) << c.name;
+    EXPECT_EQ(SetupRan(), c.exitCode == 0) << c.name;
+    if (squatter != nullptr) CloseHandle(squatter);
+    if (first.info.hProcess != nullptr) EXPECT_EQ(WaitForOutcome(first, 60000).exitCode, 0u) << c.name;
+  }
 }
 
 // Wine takes the user's language from the Unix locale when the test program starts, so each
