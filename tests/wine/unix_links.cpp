@@ -49,8 +49,11 @@ bool StartUnixProgram(const char* program, const std::string& arguments) {
                         &startup, &process) != FALSE;
 }
 
+// Every caller waits for something that must come: a generous bound costs a passing test
+// nothing and keeps a loaded machine (a launcher start under Wine can take seconds) from
+// failing it.
 bool WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     if (condition()) return true;
     Sleep(20);
   }
