@@ -35,6 +35,7 @@ set(PACKAGER_WIN32_SOURCES
   folders/nt_files_win32.cpp
   folders/tree_removal_win32.cpp
   install_flow_win32.cpp
+  payload/image_pages_win32.cpp
   payload/install_payload_win32.cpp
   payload/resource_extraction_win32.cpp
   payload/work_folder_win32.cpp
