@@ -14,10 +14,10 @@ set(PACKAGER_PORTABLE_SOURCES
   launcher_phases.cpp
   message_catalog.cpp
   payload/payload_table.cpp
-  payload/retry_policy.cpp
   payload/work_folder_names.cpp
   payload/work_folder_security.cpp
   ports/ports_format.cpp
+  retry_policy.cpp
   setup/driver_mode_markers.cpp
   setup/launcher_options.cpp
   setup/setup_command_line.cpp
@@ -30,16 +30,18 @@ set(PACKAGER_WIN32_SOURCES
   cleanup/cleanup_flow_win32.cpp
   control_window_win32.cpp
   error_box_win32.cpp
+  folders/folder_calls_win32.cpp
   folders/folder_services_win32.cpp
   folders/nt_files_win32.cpp
   folders/tree_removal_win32.cpp
   install_flow_win32.cpp
+  payload/image_pages_win32.cpp
   payload/install_payload_win32.cpp
   payload/resource_extraction_win32.cpp
-  payload/retry_clock_win32.cpp
   payload/work_folder_win32.cpp
   phase_timing_win32.cpp
   ports/ports_file_win32.cpp
+  retry_clock_win32.cpp
   setup/driver_mode_markers_win32.cpp
   setup/run_setup_win32.cpp
   startup_checks_win32.cpp)

@@ -1,9 +1,10 @@
 // Tests of the retry loop over a fake clock, and of which errors count as holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
-#include "payload/retry_policy.h"
+#include "retry_policy.h"
 
 namespace {
 
@@ -91,6 +92,39 @@ TEST(RetryWithBackoff, TheLaunchersFiguresBoundTheWaitToAFewSeconds) {
   EXPECT_EQ(fake.now, 3000u);
   EXPECT_EQ(fake.sleeps.front(), 10u);
   for (std::uint32_t wait : fake.sleeps) EXPECT_LE(wait, 320u);
+}
+
+// Two steps sharing one bound (emptying a folder, then removing it): the second step's waits
+// end where the first step's bound ends, so both together never outlast one bound.
+TEST(RetryWithBackoffSince, StepsThatShareAStartShareTheBound) {
+  const struct {
+    const char* name;
+    std::uint32_t firstStepMs;  // time the first step took, from the shared start
+    std::vector<std::uint32_t> secondStepSleeps;
+    int secondStepAttempts;
+  } cases[] = {
+      {"first step quick", 50, {10, 20, 40, 80, 80, 20}, 7},
+      {"first step used most of the bound", 260, {10, 20, 10}, 4},
+      // The bound has passed: one attempt, no wait.
+      {"first step used the whole bound", 300, {}, 1},
+      {"first step ran past the bound", 900, {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeClock fake;
+    fake.now = 1000;
+    const RetryClock clock = fake.clock();
+    const std::uint32_t start = clock.nowMs();
+    fake.now += c.firstStepMs;
+    int attempts = 0;
+    EXPECT_FALSE(RetryWithBackoffSince(kPolicy, clock, start, [&] {
+      ++attempts;
+      return AttemptResult::Held;
+    }));
+    EXPECT_EQ(fake.sleeps, c.secondStepSleeps);
+    EXPECT_EQ(attempts, c.secondStepAttempts);
+    EXPECT_EQ(fake.now, start + std::max<std::uint32_t>(300, c.firstStepMs));
+  }
 }
 
 TEST(TransientHoldError, OnlyHoldsThatPassAreRetried) {

@@ -10,7 +10,8 @@
 // process and must return 0. Peak resident memory is read in separate runs (<memory runs> per
 // case) by polling the process, so the polling never slows a timed run.
 // A case labelled "phases:<name>" is not timed: it runs <phase runs> times with
-// LAUNCHER_PHASE_TIMES set, and the median of each figure it writes is printed.
+// LAUNCHER_PHASE_TIMES set, and the median of each figure it writes is printed. A phase run
+// that fails, or a program that writes no figures, ends the runner with 1, saying which.
 #include <windows.h>
 #include <psapi.h>
 
@@ -51,6 +52,7 @@ bool FolderExists(const std::wstring& path) {
 
 struct RunResult {
   bool started = false;
+  DWORD startError = 0;  // CreateProcessW's error when it did not start
   DWORD exitCode = 0;
   double milliseconds = 0;
   double peakMegabytes = 0;
@@ -68,6 +70,7 @@ RunResult RunOnce(const std::wstring& commandLine, bool pollMemory) {
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&begin);
   if (!CreateProcessW(nullptr, &mutableLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    result.startError = GetLastError();
     return result;
   }
   result.started = true;
@@ -91,6 +94,19 @@ RunResult RunOnce(const std::wstring& commandLine, bool pollMemory) {
       static_cast<double>(end.QuadPart - begin.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
   result.peakMegabytes = static_cast<double>(peak) / (1024.0 * 1024.0);
   return result;
+}
+
+// Why a run did not do its part, or an empty string when it did.
+std::string RunFailure(const RunResult& run) {
+  char text[96];
+  if (!run.started) {
+    std::snprintf(text, sizeof text, "could not be started (error %lu)", run.startError);
+  } else if (run.exitCode != 0) {
+    std::snprintf(text, sizeof text, "ended with exit code %lu", run.exitCode);
+  } else {
+    return std::string();
+  }
+  return text;
 }
 
 double Median(std::vector<double> values) {
@@ -118,9 +134,9 @@ bool WarmUp(const BenchCase& benchCase, const std::wstring& workFolder, bool exp
   const RunResult run = RunOnce(benchCase.commandLine, false);
   SetEnvironmentVariableW(L"STANDIN_SETUP_REPORT", nullptr);
   const std::string label = Narrow(benchCase.label);
-  if (!run.started || run.exitCode != 0) {
-    std::printf("%s: warm-up run failed (started %d, exit code %lu)\n", label.c_str(), run.started,
-                run.exitCode);
+  const std::string failure = RunFailure(run);
+  if (!failure.empty()) {
+    std::printf("%s: the warm-up run %s\n", label.c_str(), failure.c_str());
     return false;
   }
   if (FolderExists(workFolder)) {
@@ -138,38 +154,63 @@ bool WarmUp(const BenchCase& benchCase, const std::wstring& workFolder, bool exp
   return true;
 }
 
-void PrintPhases(const std::wstring& name, const std::wstring& commandLine, int runs) {
-  const std::wstring timesPath = TempFolder() + L"bench-phases.txt";
-  DeleteFileW(timesPath.c_str());
-  SetEnvironmentVariableW(L"LAUNCHER_PHASE_TIMES", timesPath.c_str());
-  for (int i = 0; i < runs; ++i) {
-    const RunResult run = RunOnce(commandLine, false);
-    if (!run.started || run.exitCode != 0) {
-      std::printf("phases: run failed (exit code %lu)\n", run.exitCode);
-      return;
-    }
-  }
-  SetEnvironmentVariableW(L"LAUNCHER_PHASE_TIMES", nullptr);
-
-  std::vector<std::string> order;
-  std::map<std::string, std::vector<double>> figures;
-  std::ifstream in(timesPath.c_str(), std::ios::binary);
+// The figures of a phase report: one line "name=ms name=ms ..." per run, in the order the
+// names first appear. False when the report does not hold exactly `runs` lines of figures.
+bool ReadPhaseReport(const std::wstring& path, int runs, std::vector<std::string>& order,
+                     std::map<std::string, std::vector<double>>& figures) {
+  std::ifstream in(path.c_str(), std::ios::binary);
   std::string line;
+  int lines = 0;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     std::string field;
+    bool any = false;
     while (fields >> field) {
       const std::size_t equals = field.find('=');
-      if (equals == std::string::npos) continue;
+      if (equals == std::string::npos || equals == 0) continue;
       const std::string name = field.substr(0, equals);
       if (!figures.count(name)) order.push_back(name);
       figures[name].push_back(std::atof(field.c_str() + equals + 1));
+      any = true;
+    }
+    if (any) ++lines;
+  }
+  return lines == runs && !order.empty();
+}
+
+// Runs a phase-timed program `runs` times and prints the median of each figure it wrote. False,
+// saying why, when a run fails or a run wrote no figures: the phase table is then missing, and
+// the benchmark must not end as if it were complete.
+bool PrintPhases(const std::wstring& name, const std::wstring& commandLine, int runs) {
+  const std::string label = "phases:" + Narrow(name);
+  const std::wstring timesPath = TempFolder() + L"bench-phases.txt";
+  DeleteFileW(timesPath.c_str());
+  SetEnvironmentVariableW(L"LAUNCHER_PHASE_TIMES", timesPath.c_str());
+  std::string failure;
+  for (int i = 0; i < runs && failure.empty(); ++i) {
+    failure = RunFailure(RunOnce(commandLine, false));
+    if (!failure.empty()) {
+      std::printf("%s: run %d of %d %s: %s\n", label.c_str(), i + 1, runs, failure.c_str(),
+                  Narrow(commandLine).c_str());
     }
   }
-  std::printf("\n%s phases, in-process (median of %d runs, ms):\n", Narrow(name).c_str(), runs);
-  for (const std::string& name : order) {
-    std::printf("  %-11s %8.2f\n", name.c_str(), Median(figures[name]));
+  SetEnvironmentVariableW(L"LAUNCHER_PHASE_TIMES", nullptr);
+  if (!failure.empty()) return false;
+
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<double>> figures;
+  if (!ReadPhaseReport(timesPath, runs, order, figures)) {
+    std::printf("%s: %d runs ended with 0, but LAUNCHER_PHASE_TIMES did not get one line of figures from each"
+                " (not a phase-timed build?): %s\n",
+                label.c_str(), runs, Narrow(commandLine).c_str());
+    return false;
   }
+  DeleteFileW(timesPath.c_str());
+  std::printf("\n%s phases, in-process (median of %d runs, ms):\n", Narrow(name).c_str(), runs);
+  for (const std::string& figure : order) {
+    std::printf("  %-11s %8.2f\n", figure.c_str(), Median(figures[figure]));
+  }
+  return true;
 }
 
 void PrintWholeRuns(const std::vector<BenchCase>& cases, int rounds) {
@@ -222,9 +263,9 @@ int wmain(int argc, wchar_t** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (BenchCase& benchCase : cases) {
       const RunResult run = RunOnce(benchCase.commandLine, false);
-      if (!run.started || run.exitCode != 0) {
-        std::printf("%s: run failed in round %d (exit code %lu)\n", Narrow(benchCase.label).c_str(), round + 1,
-                    run.exitCode);
+      const std::string failure = RunFailure(run);
+      if (!failure.empty()) {
+        std::printf("%s: the run of round %d %s\n", Narrow(benchCase.label).c_str(), round + 1, failure.c_str());
         return 1;
       }
       benchCase.milliseconds.push_back(run.milliseconds);
@@ -239,15 +280,20 @@ int wmain(int argc, wchar_t** argv) {
       double largest = 0;
       for (int i = 0; i < memoryRuns; ++i) {
         const RunResult run = RunOnce(benchCase.commandLine, true);
-        if (!run.started || run.exitCode != 0) return 1;
+        const std::string failure = RunFailure(run);
+        if (!failure.empty()) {
+          std::printf("%s: a memory run %s\n", Narrow(benchCase.label).c_str(), failure.c_str());
+          return 1;
+        }
         largest = std::max(largest, run.peakMegabytes);
       }
       std::printf("  %-3s %8.1f\n", Narrow(benchCase.label).c_str(), largest);
     }
   }
 
+  bool phasesPrinted = true;
   for (const auto& [name, commandLine] : phaseCases) {
-    if (phaseRuns > 0) PrintPhases(name, commandLine, phaseRuns);
+    if (phaseRuns > 0 && !PrintPhases(name, commandLine, phaseRuns)) phasesPrinted = false;
   }
-  return 0;
+  return phasesPrinted ? 0 : 1;
 }

@@ -6,8 +6,8 @@
 
 #include "folders/folder_paths.h"
 #include "folders/tree_removal_win32.h"
+#include "retry_clock_win32.h"
 #include "scoped_handles_win32.h"
-#include "system_lookup_win32.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void DeleteFolderTree(const std::wstring& folder) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!parent.valid()) return;
-  DeleteTreeAt(parent.get(), parentPath, root.substr(slash + 1), nullptr);
+  DeleteTreeAt(parent.get(), parentPath, root.substr(slash + 1), nullptr, kRealRetryClock.nowMs());
 }
 
 // A folder holding only empty sub-folders goes too, sub-folders first: an uninstaller that took
@@ -170,26 +170,4 @@ bool IsWindows64Bit() {
 #else
   return IsWow64() != 0;
 #endif
-}
-
-namespace {
-
-DWORD MarkForDeletionByHandle(HANDLE entry, const std::wstring&) { return MarkForDeletion(entry); }
-
-FARPROC FindKernel32Export(const char* name) { return FindSystemFunction<FARPROC>(kKernel32, name); }
-
-const FolderServicesCalls* folderServicesCalls = &kRealFolderServicesCalls;
-
-}  // namespace
-
-const FolderServicesCalls kRealFolderServicesCalls = {
-    RemoveDirectoryW, SetFileAttributesW, nullptr, IdentifyHandle, MarkForDeletionByHandle, FindKernel32Export,
-};
-
-const FolderServicesCalls& FolderServicesPlatform() { return *folderServicesCalls; }
-
-const FolderServicesCalls* SetFolderServicesCallsForTesting(const FolderServicesCalls* calls) {
-  const FolderServicesCalls* before = folderServicesCalls;
-  folderServicesCalls = calls != nullptr ? calls : &kRealFolderServicesCalls;
-  return before;
 }

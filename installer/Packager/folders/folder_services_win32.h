@@ -1,10 +1,10 @@
-// Folder services of both flows and the work folder, and the table of calls they make.
+// Folder services of both flows and the work folder: tree deletion, empty folders, base folders.
 #pragma once
 #include <windows.h>
 
 #include <string>
 
-#include "folders/nt_files_win32.h"
+#include "folders/folder_calls_win32.h"
 
 // Folder and system services of the two flows: deleting the work folder, removing the
 // product's empty folders, the two base folders they live under, and the machine's word size.
@@ -40,24 +40,3 @@ int IsWow64();
 
 // Whether the machine runs 64-bit Windows: always in a 64-bit build, else IsWow64().
 bool IsWindows64Bit();
-
-// The platform calls the services make, so a test can record them, fake a failure or change
-// the tree at a chosen step.
-struct FolderServicesCalls {
-  BOOL(WINAPI* removeDirectory)(LPCWSTR path);
-  BOOL(WINAPI* setFileAttributes)(LPCWSTR path, DWORD attributes);
-  // Called with an entry's path right before a tree removal opens it; null in the real table.
-  void (*beforeOpen)(const std::wstring& path);
-  // The entry's own attributes and file id, from its handle.
-  bool (*identifyHandle)(HANDLE entry, EntryIdentity& identity);
-  // Marks the entry open at `entry` (named `path`) for deletion; a Windows error code.
-  DWORD (*markForDeletion)(HANDLE entry, const std::wstring& path);
-  // GetProcAddress on kernel32.
-  FARPROC (*findKernel32Export)(const char* name);
-};
-
-extern const FolderServicesCalls kRealFolderServicesCalls;
-// The calls in use: the real ones unless a test swapped them.
-const FolderServicesCalls& FolderServicesPlatform();
-// Makes the services use `calls` (null: the real ones again); returns those in use before.
-const FolderServicesCalls* SetFolderServicesCallsForTesting(const FolderServicesCalls* calls);

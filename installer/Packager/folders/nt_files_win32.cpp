@@ -278,3 +278,33 @@ DWORD RenameThroughHandle(HANDLE entry, HANDLE newParent, const std::wstring& ne
   return ErrorOf(Nt().setInformationFile(entry, &io, rename, static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG)),
                                          kFileRenameInformation));
 }
+
+namespace {
+
+struct NtFileInternalInformation {
+  LARGE_INTEGER IndexNumber;
+};
+constexpr ULONG kFileInternalInformation = 6;
+
+using NtQueryInformationFileFn = LONG(NTAPI*)(HANDLE, NtIoStatusBlock*, PVOID, ULONG, ULONG);
+
+NtQueryInformationFileFn QueryInformationFile() {
+  static const auto query = FindSystemFunction<NtQueryInformationFileFn>(kNtdll, "NtQueryInformationFile");
+  return query;
+}
+
+}  // namespace
+
+bool IdentifyOpenEntry(HANDLE entry, EntryIdentity& identity) {
+  const NtQueryInformationFileFn query = QueryInformationFile();
+  if (query == nullptr) return false;
+  NtFileBasicInformation basic = {};
+  NtFileInternalInformation internal = {};
+  NtIoStatusBlock io = {};
+  if (query(entry, &io, &basic, sizeof basic, kFileBasicInformation) < 0) return false;
+  if (query(entry, &io, &internal, sizeof internal, kFileInternalInformation) < 0) return false;
+  identity.attributes = basic.FileAttributes;
+  identity.fileId = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
+  identity.fileIdKnown = true;
+  return true;
+}

@@ -62,3 +62,7 @@ DWORD SetHandleAttributes(HANDLE entry, DWORD attributes);
 // `newParent`, never replacing anything there: what the handle addresses moves, a link as the
 // link.
 DWORD RenameThroughHandle(HANDLE entry, HANDLE newParent, const std::wstring& newName);
+
+// The same as IdentifyHandle, from the entry's own basic and internal information through
+// ntdll: no volume query (which a removal entry by entry would pay for every entry).
+bool IdentifyOpenEntry(HANDLE entry, EntryIdentity& identity);

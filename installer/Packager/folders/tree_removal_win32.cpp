@@ -3,10 +3,10 @@
 
 #include <vector>
 
+#include "folders/folder_calls_win32.h"
 #include "folders/folder_paths.h"
-#include "folders/folder_services_win32.h"
-#include "payload/retry_clock_win32.h"
-#include "payload/retry_policy.h"
+#include "retry_clock_win32.h"
+#include "retry_policy.h"
 #include "scoped_handles_win32.h"
 
 namespace {
@@ -178,9 +178,9 @@ DWORD FindEntry(HANDLE parent, const std::wstring& name, bool& found, ListedEntr
 }  // namespace
 
 bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
-                  const EntryIdentity* expected) {
+                  const EntryIdentity* expected, std::uint32_t boundStartMs) {
   bool removing = false;
-  return RetryWithBackoff(kTransientHoldRetry, kRealRetryClock, [&] {
+  return RetryWithBackoffSince(kTransientHoldRetry, kRealRetryClock, boundStartMs, [&] {
     bool found = false;
     ListedEntry entry;
     const DWORD error = FindEntry(parent, name, found, entry);
@@ -199,8 +199,8 @@ bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstr
   });
 }
 
-bool DeleteContentsAt(HANDLE folder, const std::wstring& folderPath) {
-  return RetryWithBackoff(kTransientHoldRetry, kRealRetryClock, [&] {
+bool DeleteContentsAt(HANDLE folder, const std::wstring& folderPath, std::uint32_t boundStartMs) {
+  return RetryWithBackoffSince(kTransientHoldRetry, kRealRetryClock, boundStartMs, [&] {
     std::vector<ListedEntry> entries;
     const Outcome listed = ListInto(folder, entries);
     if (listed != Outcome::Gone) return listed == Outcome::Held ? AttemptResult::Held : AttemptResult::Failed;

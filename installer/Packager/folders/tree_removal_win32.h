@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "folders/nt_files_win32.h"
@@ -16,7 +17,8 @@
 // - a link goes as the link (its own handle marked for deletion), nothing behind it is opened;
 // - files and folders are deleted by marking their own handles.
 // Transient holds (sharing violations, access denied, a folder not yet empty) are retried
-// with kTransientHoldRetry; what still stays after that stays.
+// with kTransientHoldRetry, its bound counted from `boundStartMs` (kRealRetryClock's tick), so
+// steps of one removal can share one bound; what still stays after that stays.
 
 // Removes the entry `name` of the folder open at `parent` (which needs FILE_LIST_DIRECTORY),
 // with everything in it; `parentPath` names that folder for the test hook. Only a folder (or
@@ -24,11 +26,11 @@
 // (same file id), and an entry missing at first is looked for again until the bound (whoever
 // moved it may put it back). True when the entry is gone.
 bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
-                  const EntryIdentity* expected);
+                  const EntryIdentity* expected, std::uint32_t boundStartMs);
 
 // Removes everything in the folder open at `folder` (with FILE_LIST_DIRECTORY), named
 // `folderPath`, and leaves the folder itself. True when it is empty.
-bool DeleteContentsAt(HANDLE folder, const std::wstring& folderPath);
+bool DeleteContentsAt(HANDLE folder, const std::wstring& folderPath, std::uint32_t boundStartMs);
 
 // Moves the entry `name` of the folder open at `parent` to `newName` in the same folder, in one
 // rename through a handle opened and checked as the removal opens entries: a link moves as

@@ -3,6 +3,7 @@
 
 #include "folders/nt_files_win32.h"
 #include "payload/fixed_path.h"
+#include "payload/image_pages_win32.h"
 #include "scoped_handles_win32.h"
 
 DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, HANDLE folder, const std::wstring& folderPath,
@@ -27,7 +28,11 @@ DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, HANDLE fol
   const DWORD createError = CreateFileRelative(folder, fileName, *file.receive());
   if (createError != ERROR_SUCCESS) return createError;
   DWORD written = 0;
-  if (!WriteFile(file.get(), bytes, size, &written, nullptr)) return GetLastError();
+  const BOOL wrote = WriteFile(file.get(), bytes, size, &written, nullptr);
+  const DWORD writeError = wrote ? ERROR_SUCCESS : GetLastError();
+  // Each file's bytes are read once: their image pages need not stay resident.
+  ReleaseImagePages(bytes, size);
+  if (!wrote) return writeError;
   // A write that took fewer bytes than asked (a disk that filled up meanwhile) left a cut file.
   if (written != size) return ERROR_HANDLE_DISK_FULL;
   return ERROR_SUCCESS;

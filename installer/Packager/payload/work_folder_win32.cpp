@@ -10,10 +10,10 @@
 #include "folders/folder_paths.h"
 #include "folders/tree_removal_win32.h"
 #include "payload/resource_extraction_win32.h"
-#include "payload/retry_clock_win32.h"
-#include "payload/retry_policy.h"
 #include "payload/work_folder_names.h"
 #include "resource_ids.h"
+#include "retry_clock_win32.h"
+#include "retry_policy.h"
 #include "scoped_handles_win32.h"
 #include "system_lookup_win32.h"
 
@@ -331,12 +331,14 @@ bool ConfirmWorkFolderPath(const std::wstring& workFolder, std::wstring& confirm
 void DeleteWorkFolder(const std::wstring& workFolder) {
   WorkFolderHold& held = Held();
   if (!held.folder.valid() || workFolder != held.workFolder) return;  // not a tree this run made
+  // One bound for the whole end of the run: emptying and removing share it.
+  const std::uint32_t boundStart = kRealRetryClock.nowMs();
   // Emptied through the hold, so no one can move the tree away meanwhile.
-  const bool emptied = DeleteContentsAt(held.folder.get(), held.workFolder);
+  const bool emptied = DeleteContentsAt(held.folder.get(), held.workFolder, boundStart);
   // Deleting the folder itself needs delete access, which the hold shares with no one, this
   // process included: the folder is opened again by name at once and removed only if it is
   // the same folder.
   held.folder.reset();
-  if (emptied) DeleteTreeAt(held.base.get(), held.basePath, held.name, &held.identity);
+  if (emptied) DeleteTreeAt(held.base.get(), held.basePath, held.name, &held.identity, boundStart);
   held.base.reset();
 }

@@ -13,8 +13,9 @@ struct RetryPolicy {
   std::uint32_t boundMs;
 };
 
-// The figures both flows use, at the start (making the work folder) and at the end (deleting
-// it): 10, 20, 40, 80, 160, 320, 320, ... ms, for at most 3 s.
+// The figures both flows use, at the start (making the work folder) and at the end (emptying
+// and deleting it, one bound for the two): 10, 20, 40, 80, 160, 320, 320, ... ms, for at most
+// 3 s.
 constexpr RetryPolicy kTransientHoldRetry{10, 320, 3000};
 
 // What one attempt found.
@@ -31,24 +32,31 @@ struct RetryClock {
   void (*sleepMs)(std::uint32_t ms);
 };
 
-// Runs `attempt` (AttemptResult()) until it is Done (true), Failed (false) or the bound has
-// passed (false).
+// Runs `attempt` (AttemptResult()) until it is Done (true), Failed (false) or the bound,
+// counted from `startMs` on the clock, has passed (false). Steps that share one bound pass the
+// same start: the first attempt is made even when the bound has passed already, with no wait.
 template <typename Attempt>
-bool RetryWithBackoff(const RetryPolicy& policy, const RetryClock& clock, const Attempt& attempt) {
-  const std::uint32_t start = clock.nowMs();
+bool RetryWithBackoffSince(const RetryPolicy& policy, const RetryClock& clock, std::uint32_t startMs,
+                           const Attempt& attempt) {
   std::uint32_t delay = policy.firstDelayMs;
   for (;;) {
     const AttemptResult result = attempt();
     if (result == AttemptResult::Done) return true;
     if (result == AttemptResult::Failed) return false;
     // Unsigned difference: correct across a wrap of the clock.
-    const std::uint32_t elapsed = clock.nowMs() - start;
+    const std::uint32_t elapsed = clock.nowMs() - startMs;
     if (elapsed >= policy.boundMs) return false;
     if (result == AttemptResult::Held) {
       clock.sleepMs(std::min(delay, policy.boundMs - elapsed));
       delay = std::min(delay * 2, policy.maxDelayMs);
     }
   }
+}
+
+// The same with a bound of its own, counted from now.
+template <typename Attempt>
+bool RetryWithBackoff(const RetryPolicy& policy, const RetryClock& clock, const Attempt& attempt) {
+  return RetryWithBackoffSince(policy, clock, clock.nowMs(), attempt);
 }
 
 // Windows error codes that mean "held by someone else for now": access denied (also what a

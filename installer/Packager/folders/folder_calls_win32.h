@@ -1,0 +1,28 @@
+// The table of platform calls the folder services and the tree removal make.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "folders/nt_files_win32.h"
+
+// The platform calls the folder services and the tree removal make, so a test can record them,
+// fake a failure or change the tree at a chosen step.
+struct FolderServicesCalls {
+  BOOL(WINAPI* removeDirectory)(LPCWSTR path);
+  BOOL(WINAPI* setFileAttributes)(LPCWSTR path, DWORD attributes);
+  // Called with an entry's path right before a tree removal opens it; null in the real table.
+  void (*beforeOpen)(const std::wstring& path);
+  // The entry's own attributes and file id, from its handle.
+  bool (*identifyHandle)(HANDLE entry, EntryIdentity& identity);
+  // Marks the entry open at `entry` (named `path`) for deletion; a Windows error code.
+  DWORD (*markForDeletion)(HANDLE entry, const std::wstring& path);
+  // GetProcAddress on kernel32.
+  FARPROC (*findKernel32Export)(const char* name);
+};
+
+extern const FolderServicesCalls kRealFolderServicesCalls;
+// The calls in use: the real ones unless a test swapped them.
+const FolderServicesCalls& FolderServicesPlatform();
+// Makes the services use `calls` (null: the real ones again); returns those in use before.
+const FolderServicesCalls* SetFolderServicesCallsForTesting(const FolderServicesCalls* calls);
