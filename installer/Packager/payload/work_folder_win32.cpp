@@ -219,7 +219,7 @@ bool HeldFolderIsProtected(HANDLE folder) {
 void Abandon(WorkFolderHold& held) {
   held.folder.reset();
   if (held.base.valid() && held.identity.fileIdKnown) {
-    DeleteTreeAt(held.base.get(), held.basePath, held.name, &held.identity);
+    DeleteTreeAt(held.base.get(), held.basePath, held.name, &held.identity, kRealRetryClock.nowMs());
   }
   held.base.reset();
   held.identity = EntryIdentity();
