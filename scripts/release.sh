@@ -123,7 +123,8 @@ package_of() {
     [ -n "$package" ] && echo "$package $(dpkg-query -W -f '${Version}' "$package")" ||
     echo "not from a Debian package ($file)"
 }
-cxx=$(cached CMAKE_CXX_COMPILER)
+cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$first"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -1)
+[ -x "$cxx" ] || die "cannot tell which compiler built the product"
 summary=$(python3 tools/payload_summary.py "${table[@]}") || die "cannot read the payload folder $payload"
 value() { sed -n "s/^$1 //p" <<<"$summary"; }
 if [ -n "$sign" ]; then
@@ -158,9 +159,9 @@ field() { printf '%-19s %s\n' "$1:" "$2"; }
   field "payload files" "$(value files)"
   field "payload bytes" "$(value bytes)"
   field "payload digest" "$(value digest)"
-  field compiler "$(basename "$cxx") $("$cxx" -dumpfullversion) ($(package_of "$cxx"))"
+  field compiler "$("$cxx" --version | head -1), with its C++ runtime ($(package_of "$cxx"))"
   field binutils "$(package_of "$(cached CMAKE_LINKER)")"
-  field "windows runtime" "$(package_of "/usr/$("$cxx" -dumpmachine)/lib/libkernel32.a")"
+  field "mingw-w64 runtime" "$(package_of "/usr/$("$cxx" -dumpmachine)/lib/libkernel32.a")"
   field source "$source_state"
   field SOURCE_DATE_EPOCH "$SOURCE_DATE_EPOCH"
   field "product check" "passed (format, Windows 2000 imports, resources, versions${sign:+, signature})"

@@ -46,7 +46,8 @@ for case in "${cases[@]}"; do
   rc=$?
   problems=()
   [ $rc -ne 0 ] || problems+=("exit status 0")
-  grep -qF "release: FAILED: $message" "$work/case.log" || problems+=("no message '$message'")
+  grep -qF "$message" "$work/case.log" || problems+=("no message '$message'")
+  grep -q "^release: FAILED: " "$work/case.log" || problems+=("no line saying that the release failed")
   [ ! -e "$LAUNCHER_BUILD_ROOT/release-builds" ] || problems+=("it built before failing")
   if [ "$out" = "$work/out/exists" ]; then
     [ "$(ls -A "$out")" = earlier-release.txt ] || problems+=("the existing folder changed")
@@ -97,7 +98,7 @@ for figure in "${figures[@]}"; do
 done
 # part of a figure | the report's line
 contained=(
-  "$(i686-w64-mingw32-g++-win32 -dumpfullversion)|$(report compiler)"
+  "$(i686-w64-mingw32-g++-win32 --version | head -1)|$(report compiler)"
   "$(dpkg-query -W -f '${Version}' g++-mingw-w64-i686-win32)|$(report compiler)"
   "binutils-mingw-w64-i686 $(dpkg-query -W -f '${Version}' binutils-mingw-w64-i686)|$(report binutils)"
   "yes: SHA-256 by CN=Throwaway launcher test signer, signing time $SOURCE_DATE_EPOCH|$(report signed)"
