@@ -46,7 +46,7 @@ for case in "${cases[@]}"; do
   rc=$?
   problems=()
   [ $rc -ne 0 ] || problems+=("exit status 0")
-  grep -qF "$message" "$work/case.log" || problems+=("no message '$message'")
+  grep -qF -- "$message" "$work/case.log" || problems+=("no message '$message'")
   grep -q "^release: FAILED: " "$work/case.log" || problems+=("no line saying that the release failed")
   [ ! -e "$LAUNCHER_BUILD_ROOT/release-builds" ] || problems+=("it built before failing")
   if [ "$out" = "$work/out/exists" ]; then
