@@ -98,7 +98,7 @@ build_product "$first"
 exe=$(exe_in "$first")
 
 say "checking the product"
-ctest --preset x86 --test-dir "$first" -R '^product_inspection$' >"$first.check.log" 2>&1 ||
+ctest --test-dir "$first" -R '^product_inspection$' --output-on-failure --no-tests=error >"$first.check.log" 2>&1 ||
   { cat "$first.check.log"; die "the product check refused $exe"; }
 
 # Another folder (another name length), another time zone: the same bytes or no release.

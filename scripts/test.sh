@@ -6,8 +6,7 @@
 # runs no test at all; every such failure names its tree. The last line is "N passed, M failed",
 # summing all trees, where a tree that did not build or ran no test counts as one failure.
 #
-# Each tree is configured by its CMake preset (CMakePresets.json) into <build root>/<tree> and
-# tested by its test preset.
+# Each tree is configured by its CMake preset (CMakePresets.json) into <build root>/<tree>.
 #
 # Environment:
 #   LAUNCHER_BUILD_ROOT    where the trees go (default: build/; made when missing)
@@ -79,8 +78,10 @@ if [[ " ${built[*]} " == *" x64 "* ]]; then
     echo "test.sh: x64: no Wine to run its tests under"
   fi
 fi
+# With the test presets' settings: CTest 3.25 takes a test preset's build folder over
+# --test-dir, so the presets themselves serve only their default build/<tree>.
 run_tests() {  # tree; writes $out/<tree>.test.log
-  ctest --preset "$1" --test-dir "$out/$1" -j"$jobs" >"$out/$1.test.log" 2>&1
+  ctest --test-dir "$out/$1" --output-on-failure --no-tests=error -j"$jobs" >"$out/$1.test.log" 2>&1
 }
 count_tests() {  # tree, ctest's status
   local line total bad
