@@ -52,11 +52,11 @@ say() { echo "release: [$(( $(date +%s) - start )) s] $*"; }
 # --- Everything that can be known wrong before building --------------------------------------
 [ ! -e "$outdir" ] || die "$outdir already exists; remove it or name another --out"
 [ -d "$payload" ] || die "the payload folder $payload does not exist"
+scripts/ensure-deps.sh
 table=(--folders installer/Packager/payload/payload_folders.def
        --files installer/Packager/payload/payload_files.def --payload-dir "$payload")
 python3 tools/payload_summary.py "${table[@]}" --check-only ||
   die "the payload folder $payload is incomplete (the files above are missing)"
-scripts/ensure-deps.sh
 
 signer=
 if [ -n "$sign" ]; then
@@ -142,6 +142,7 @@ parent=$(dirname "$outdir")
 mkdir -p "$parent"
 staging=$(mktemp -d "$parent/.$(basename "$outdir").partial.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
+trap 'exit 130' INT TERM HUP
 name=$(basename "$exe")
 cp "$exe" "$staging/$name"
 field() { printf '%-19s %s\n' "$1:" "$2"; }
