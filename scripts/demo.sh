@@ -8,7 +8,6 @@ set -eu
 # A relative build root means the caller's folder, not the repository's.
 out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
-root=$PWD
 scripts/ensure-deps.sh
 . scripts/wine-env.sh
 mkdir -p "$out"

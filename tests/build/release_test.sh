@@ -4,7 +4,8 @@
 # SHA256SUMS verifies, the report's figures are those of the file and the payload, the signature
 # verifies, and the password is nowhere. Each failure found before building (a payload file
 # missing, a wrong or no password, an output folder that exists) fails with its message, builds
-# nothing and leaves no output folder. A difference between two builds is located.
+# nothing and leaves no output folder; so does a build that fails. A difference between two
+# builds is located.
 #
 # usage: release_test.sh SOURCE_DIR WORK_DIR PAYLOAD_DIR BUILD_DIR
 #   BUILD_DIR  a configured tree: the release is made with the versions in its cache
@@ -33,6 +34,7 @@ cases=(
   "a wrong password|wrong-$pass|$work/out/wrong|--payload $payload --sign $p12|cannot open $p12 with the password in LAUNCHER_SIGN_PASSWORD (wrong password"
   "no password|-|$work/out/nopass|--payload $payload --sign $p12|--sign needs the key's password in LAUNCHER_SIGN_PASSWORD"
   "no such key|$pass|$work/out/nokey|--payload $payload --sign $work/cert/none.p12|the PKCS#12 file $work/cert/none.p12 does not exist"
+  "not a PKCS#12 file|$pass|$work/out/notkey|--payload $payload --sign $work/cert/cert.pem|cannot open $work/cert/cert.pem with the password"
   "an output folder that exists|$pass|$work/out/exists|--payload $payload|$work/out/exists already exists"
 )
 for case in "${cases[@]}"; do
@@ -61,6 +63,14 @@ for case in "${cases[@]}"; do
     fail "$name: ${problems[*]}"
   fi
 done
+
+# A step that fails after the checks (here the configure, on a malformed version): its message,
+# and still no output folder.
+release --payload "$payload" --out "$work/out/failed-build" -DLAUNCHER_VERSION=not-a-version >"$work/case.log" 2>&1 &&
+  fail "a release whose build fails succeeded"
+grep -q "^release: FAILED: the build in $LAUNCHER_BUILD_ROOT/release-builds/first failed" "$work/case.log" ||
+  { cat "$work/case.log"; fail "the failed build was not reported"; }
+[ -z "$(ls -A "$work/out" | grep -v '^exists$')" ] || fail "a failed build left $(ls -A "$work/out" | tr '\n' ' ')"
 
 # --- A signed release ------------------------------------------------------------------------
 out=$work/out/release
