@@ -101,12 +101,13 @@ count_tests() {  # tree, ctest's status
     record "$1" $((total - bad)) "$bad"
   fi
 }
+# The x86 tree's tests start first, so that they overlap the other trees' instead of following them.
 background=()
+if [[ " ${built[*]} " == *" x86 "* ]] && [ ${#built[@]} -gt 1 ]; then
+  run_tests x86 & background+=("$!")
+fi
 for name in "${built[@]}"; do
-  if [ "$name" = x86 ] && [ ${#built[@]} -gt 1 ]; then
-    run_tests x86 & background+=("$!")
-    continue
-  fi
+  [ ${#background[@]} -eq 0 ] || [ "$name" != x86 ] || continue
   status=0
   run_tests "$name" || status=$?
   cat "$out/$name.test.log"
