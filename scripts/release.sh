@@ -85,7 +85,7 @@ builds=$build_root/release-builds
 rm -rf "$builds"
 mkdir -p "$builds"
 build_product() {  # folder
-  cmake --preset x86 -B "$1" -DLAUNCHER_PAYLOAD_DIR="$payload" ${sign:+-DLAUNCHER_SIGN_PKCS12="$sign"} \
+  cmake --preset x86 -B "$1" -DLAUNCHER_PAYLOAD_DIR="$payload" ${sign:+"-DLAUNCHER_SIGN_PKCS12=$sign"} \
     ${defines[@]+"${defines[@]}"} >"$1.log" 2>&1 &&
     cmake --build "$1" --target launcher -j"$jobs" >>"$1.log" 2>&1 ||
     { tail -30 "$1.log"; die "the build in $1 failed (log: $1.log)"; }
