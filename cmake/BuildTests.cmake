@@ -1,5 +1,6 @@
 # Tests of the build itself: the product inspection catches the faults it is there for (x86),
-# a second build elsewhere gives the same product (x86), and a signed build (x64, run under Wine).
+# a second build elsewhere gives the same product (x86), the release command (x86), a signed build
+# and the demo from a clean clone (x64, run under Wine).
 set(BUILD_TESTS_DIR ${CMAKE_SOURCE_DIR}/tests/build)
 if(LAUNCHER_TARGET_ARCH STREQUAL "x86")
   add_test(NAME inspection_catches_faults
@@ -14,10 +15,21 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x86")
       ${LAUNCHER_PAYLOAD_DIR} ${CMAKE_BINARY_DIR}/build-tests/reproducibility ${CMAKE_TOOLCHAIN_FILE}
       ${_own_payload})
   set_tests_properties(reproducible_product PROPERTIES TIMEOUT 1200)
+  # The release command on this tree's payload folder: two more builds of the product.
+  add_test(NAME release_command
+    COMMAND bash ${BUILD_TESTS_DIR}/release_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/build-tests/release
+      ${LAUNCHER_PAYLOAD_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(release_command PROPERTIES TIMEOUT 1800)
 elseif(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   add_test(NAME signed_launcher
     COMMAND bash ${BUILD_TESTS_DIR}/signing_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/build-tests/signing
       ${LAUNCHER_PAYLOAD_DIR} ${WINE_TESTS_EXE})
   set_tests_properties(signed_launcher PROPERTIES
     ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 1200 RUN_SERIAL ON)
+  # The README's first command from a clean clone, into a build root of its own: one more build
+  # of the launcher, under a Wine prefix of its own.
+  add_test(NAME demo_from_clean_clone
+    COMMAND bash ${BUILD_TESTS_DIR}/demo_clean_clone_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/demo-clean-clone)
+  set_tests_properties(demo_from_clean_clone PROPERTIES TIMEOUT 1200)
 endif()

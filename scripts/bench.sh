@@ -23,11 +23,10 @@ if ! command -v makensis >/dev/null 2>&1; then
   apt-get update -qq >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nsis >/dev/null
 fi
 
-configure_and_build() {  # <build dir> <toolchain> <targets> [cmake options]
-  local dir=$1 toolchain=$2 targets=$3
+configure_and_build() {  # <build dir> <preset> <targets> [cmake options]
+  local dir=$1 preset=$2 targets=$3
   shift 3
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain.cmake" "$@" >"$dir.configure.log" 2>&1 ||
+  cmake --preset "$preset" -B "$dir" "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; exit 1; }
   # shellcheck disable=SC2086
   cmake --build "$dir" -j"$jobs" --target $targets >"$dir.build.log" 2>&1 || { tail -40 "$dir.build.log"; exit 1; }
@@ -35,9 +34,9 @@ configure_and_build() {  # <build dir> <toolchain> <targets> [cmake options]
 
 mkdir -p "$out/bench"
 echo "bench: building (x64 launcher and benchmark programs, x64 with phase figures, x86 product)"
-configure_and_build "$out/x64" mingw-x86_64 "launcher bench_runner floor_writer"
-configure_and_build "$out/bench/x64-phases" mingw-x86_64 launcher -DLAUNCHER_PHASE_TIMING=ON
-configure_and_build "$out/x86" mingw-i686 launcher
+configure_and_build "$out/x64" x64 "launcher bench_runner floor_writer"
+configure_and_build "$out/bench/x64-phases" x64 launcher -DLAUNCHER_PHASE_TIMING=ON
+configure_and_build "$out/x86" x86 launcher
 
 payload_dir=$(sed -n 's/^LAUNCHER_PAYLOAD_DIR:PATH=//p' "$out/x64/CMakeCache.txt")
 code=$(sed -n 's/^ *IDS_PRODUCT_CODE, "\(.*\)"$/\1/p' installer/Packager/resources/common_strings.rci)

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the x86-64 launcher with the stand-in payload and runs its main job under Wine: a
 # silent install (-s1 unless other arguments are given). Prints the exit code and what the
-# inner setup received.
+# inner setup received; exits 0 only when the launcher did.
+#
+# Environment: LAUNCHER_BUILD_ROOT (default build/; made when missing), LAUNCHER_JOBS (default 2).
 set -eu
+# A relative build root means the caller's folder, not the repository's.
+out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
-root=$PWD
-out=${LAUNCHER_BUILD_ROOT:-$root/build}
 scripts/ensure-deps.sh
 . scripts/wine-env.sh
-cmake -S "$root" -B "$out/x64" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake" >"$out/x64.configure.log" 2>&1 ||
+mkdir -p "$out"
+# The x64 preset's tree, the one the test command builds and tests too.
+cmake --preset x64 -B "$out/x64" >"$out/x64.configure.log" 2>&1 ||
   { cat "$out/x64.configure.log"; exit 1; }
 cmake --build "$out/x64" -j"${LAUNCHER_JOBS:-2}" --target launcher demo_runner >"$out/x64.demo-build.log" 2>&1 ||
   { tail -40 "$out/x64.demo-build.log"; exit 1; }

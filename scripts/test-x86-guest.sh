@@ -24,8 +24,7 @@ boot_job=
 trap 'kill $image_job $boot_job 2>/dev/null; wait; exit 130' INT TERM HUP
 
 if [ ! -f "$out/x86/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$out/x86" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" >"$out/x86.configure.log" 2>&1 ||
+  cmake --preset x86 -B "$out/x86" >"$out/x86.configure.log" 2>&1 ||
     { cat "$out/x86.configure.log"; echo "0 passed, 1 failed"; exit 1; }
 fi
 if ! cmake --build "$out/x86" --target guest_lane -j"$jobs" >"$out/x86-guest.build.log" 2>&1; then

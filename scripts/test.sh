@@ -6,20 +6,22 @@
 # runs no test at all; every such failure names its tree. The last line is "N passed, M failed",
 # summing all trees, where a tree that did not build or ran no test counts as one failure.
 #
+# Each tree is configured by its CMake preset (CMakePresets.json) into <build root>/<tree>.
+#
 # Environment:
-#   LAUNCHER_BUILD_ROOT    where the trees go (default: build/)
+#   LAUNCHER_BUILD_ROOT    where the trees go (default: build/; made when missing)
 #   LAUNCHER_JOBS          parallel jobs (default 2)
 #   LAUNCHER_TREES         the trees to build and test (default: native native-sanitized x64 x86)
-#   LAUNCHER_X64_TOOLCHAIN, LAUNCHER_X86_TOOLCHAIN   toolchain files of the cross trees
+#   LAUNCHER_X64_TOOLCHAIN, LAUNCHER_X86_TOOLCHAIN   toolchain files of the cross trees, in
+#                          place of their presets' ones
 #   WINE, WINESERVER       the Wine the x64 tree's tests run under (scripts/wine-env.sh)
 set -eu
+# A relative build root means the caller's folder, not the repository's.
+out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${LAUNCHER_BUILD_ROOT:-$root/build}
 jobs=${LAUNCHER_JOBS:-2}
 selected=" ${LAUNCHER_TREES:-native native-sanitized x64 x86} "
-x64_toolchain=${LAUNCHER_X64_TOOLCHAIN:-$root/cmake/toolchains/mingw-x86_64.cmake}
-x86_toolchain=${LAUNCHER_X86_TOOLCHAIN:-$root/cmake/toolchains/mingw-i686.cmake}
 scripts/ensure-deps.sh
 mkdir -p "$out"
 start=$(date +%s)
@@ -40,16 +42,16 @@ record() {
   summary+=("$1: $2 passed, $3 failed${4:+ ($4)}")
 }
 
-configure() {  # dir, extra cmake arguments
+configure() {  # tree (its preset), extra cmake arguments
   local dir=$1; shift
-  cmake -S "$root" -B "$out/$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$out/$dir.configure.log" 2>&1 ||
+  cmake --preset "$dir" -B "$out/$dir" "$@" >"$out/$dir.configure.log" 2>&1 ||
     { tail -30 "$out/$dir.configure.log"; echo "test.sh: $dir: configure failed ($out/$dir.configure.log)"; return 1; }
 }
 build() {
   cmake --build "$out/$1" -j"$jobs" >"$out/$1.build.log" 2>&1 ||
     { tail -50 "$out/$1.build.log"; echo "test.sh: $1: build failed ($out/$1.build.log)"; return 1; }
 }
-tree() {  # name, extra cmake arguments
+tree() {  # name (its preset), extra cmake arguments
   local name=$1; shift
   case $selected in *" $name "*) ;; *) return 0 ;; esac
   if configure "$name" "$@" && build "$name"; then
@@ -60,9 +62,9 @@ tree() {  # name, extra cmake arguments
 }
 
 tree native
-tree native-sanitized -DLAUNCHER_SANITIZE=ON -DLAUNCHER_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-tree x64 -DCMAKE_TOOLCHAIN_FILE="$x64_toolchain"
-tree x86 -DCMAKE_TOOLCHAIN_FILE="$x86_toolchain"
+tree native-sanitized
+tree x64 ${LAUNCHER_X64_TOOLCHAIN:+"-DCMAKE_TOOLCHAIN_FILE=$LAUNCHER_X64_TOOLCHAIN"}
+tree x86 ${LAUNCHER_X86_TOOLCHAIN:+"-DCMAKE_TOOLCHAIN_FILE=$LAUNCHER_X86_TOOLCHAIN"}
 echo "test.sh: built in $(( $(date +%s) - start )) s"
 
 # Each tree's tests, counted from CTest's own summary; a tree with no test is a failure. The
@@ -76,8 +78,10 @@ if [[ " ${built[*]} " == *" x64 "* ]]; then
     echo "test.sh: x64: no Wine to run its tests under"
   fi
 fi
+# With the test presets' settings: CTest 3.25 takes a test preset's build folder over
+# --test-dir, so the presets themselves serve only their default build/<tree>.
 run_tests() {  # tree; writes $out/<tree>.test.log
-  (cd "$out/$1" && ctest --output-on-failure --no-tests=error -j"$jobs") >"$out/$1.test.log" 2>&1
+  ctest --test-dir "$out/$1" --output-on-failure --no-tests=error -j"$jobs" >"$out/$1.test.log" 2>&1
 }
 count_tests() {  # tree, ctest's status
   local line total bad
@@ -97,12 +101,13 @@ count_tests() {  # tree, ctest's status
     record "$1" $((total - bad)) "$bad"
   fi
 }
+# The x86 tree's tests start first, so that they overlap the other trees' instead of following them.
 background=()
+if [[ " ${built[*]} " == *" x86 "* ]] && [ ${#built[@]} -gt 1 ]; then
+  run_tests x86 & background+=("$!")
+fi
 for name in "${built[@]}"; do
-  if [ "$name" = x86 ] && [ ${#built[@]} -gt 1 ]; then
-    run_tests x86 & background+=("$!")
-    continue
-  fi
+  [ ${#background[@]} -eq 0 ] || [ "$name" != x86 ] || continue
   status=0
   run_tests "$name" || status=$?
   cat "$out/$name.test.log"

@@ -12,15 +12,10 @@ root=$1 work=$2 payload=$3 wine_tests=$4
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$root/scripts/wine-env.sh" || exit 1
-rm -rf "$work" && mkdir -p "$work/cert"
+rm -rf "$work" && mkdir -p "$work"
 
 pass=$(openssl rand -hex 16)
-openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj "/CN=Throwaway launcher test signer" \
-  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
-  -keyout "$work/cert/key.pem" -out "$work/cert/cert.pem" >"$work/openssl.log" 2>&1 &&
-  openssl pkcs12 -export -inkey "$work/cert/key.pem" -in "$work/cert/cert.pem" \
-    -out "$work/cert/signer.p12" -passout "pass:$pass" >>"$work/openssl.log" 2>&1 ||
-  { cat "$work/openssl.log"; echo "FAIL: cannot make the test certificate"; exit 1; }
+bash "$root/tests/build/make_test_signer.sh" "$work/cert" "$pass" || exit 1
 
 build=$work/build
 exe=$build/installer/Packager/PQVirtualPortDriverSetup.exe

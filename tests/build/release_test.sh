@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The release command (scripts/release.sh) on a complete payload folder, signed with a throwaway
+# certificate: the output folder holds the product, SHA256SUMS and the report and nothing else,
+# SHA256SUMS verifies, the report's figures are those of the file and the payload, the signature
+# verifies, and the password is nowhere. Each failure found before building (a payload file
+# missing, a wrong or no password, an output folder that exists) fails with its message, builds
+# nothing and leaves no output folder; so does a build that fails. A difference between two
+# builds is located.
+#
+# usage: release_test.sh SOURCE_DIR WORK_DIR PAYLOAD_DIR BUILD_DIR
+#   BUILD_DIR  a configured tree: the release is made with the versions in its cache
+set -u
+root=$1 work=$2 payload=$3 tree=$4
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+rm -rf "$work" && mkdir -p "$work/out"
+pass=$(openssl rand -hex 16)
+bash "$root/tests/build/make_test_signer.sh" "$work/cert" "$pass" || exit 1
+p12=$work/cert/signer.p12
+export SOURCE_DATE_EPOCH=1700000000
+export LAUNCHER_BUILD_ROOT=$work/root
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$tree/CMakeCache.txt"; }
+release() { bash "$root/scripts/release.sh" "$@"; }
+
+# --- Failures found before building ----------------------------------------------------------
+# The payload without one file (a folder of links: no 21 MB copy).
+gone=pqusb/PQUSB710/PQUSBXP/DPInst.exe
+[ -f "$payload/$gone" ] || { echo "FAIL: the payload folder has no $gone to remove"; exit 1; }
+cp -rs "$payload" "$work/incomplete-payload" && rm "$work/incomplete-payload/$gone"
+mkdir -p "$work/out/exists" && echo kept >"$work/out/exists/earlier-release.txt"
+# case | LAUNCHER_SIGN_PASSWORD ("-": unset) | output folder | arguments | message
+cases=(
+  "a payload file missing|$pass|$work/out/missing|--payload $work/incomplete-payload --sign $p12|missing payload file: $gone"
+  "a wrong password|wrong-$pass|$work/out/wrong|--payload $payload --sign $p12|cannot open $p12 with the password in LAUNCHER_SIGN_PASSWORD (wrong password"
+  "no password|-|$work/out/nopass|--payload $payload --sign $p12|--sign needs the key's password in LAUNCHER_SIGN_PASSWORD"
+  "no such key|$pass|$work/out/nokey|--payload $payload --sign $work/cert/none.p12|the PKCS#12 file $work/cert/none.p12 does not exist"
+  "not a PKCS#12 file|$pass|$work/out/notkey|--payload $payload --sign $work/cert/cert.pem|cannot open $work/cert/cert.pem with the password"
+  "an output folder that exists|$pass|$work/out/exists|--payload $payload|$work/out/exists already exists"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r name password out arguments message <<<"$case"
+  read -ra arguments <<<"$arguments"
+  if [ "$password" = - ]; then
+    env -u LAUNCHER_SIGN_PASSWORD bash "$root/scripts/release.sh" "${arguments[@]}" --out "$out" >"$work/case.log" 2>&1
+  else
+    LAUNCHER_SIGN_PASSWORD=$password release "${arguments[@]}" --out "$out" >"$work/case.log" 2>&1
+  fi
+  rc=$?
+  problems=()
+  [ $rc -ne 0 ] || problems+=("exit status 0")
+  grep -qF -- "$message" "$work/case.log" || problems+=("no message '$message'")
+  grep -q "^release: FAILED: " "$work/case.log" || problems+=("no line saying that the release failed")
+  [ ! -e "$LAUNCHER_BUILD_ROOT/release-builds" ] || problems+=("it built before failing")
+  if [ "$out" = "$work/out/exists" ]; then
+    [ "$(ls -A "$out")" = earlier-release.txt ] || problems+=("the existing folder changed")
+  else
+    [ ! -e "$out" ] || problems+=("it left $out")
+  fi
+  [ -z "$(ls -A "$work/out" | grep -v '^exists$')" ] || problems+=("it left $(ls -A "$work/out" | tr '\n' ' ')")
+  grep -qF "$pass" "$work/case.log" && problems+=("the password is in its output")
+  if [ ${#problems[@]} -gt 0 ]; then
+    cat "$work/case.log"
+    fail "$name: ${problems[*]}"
+  fi
+done
+
+# A step that fails after the checks (here the configure, on a malformed version): its message,
+# and still no output folder.
+release --payload "$payload" --out "$work/out/failed-build" -DLAUNCHER_VERSION=not-a-version >"$work/case.log" 2>&1 &&
+  fail "a release whose build fails succeeded"
+grep -q "^release: FAILED: the build in $LAUNCHER_BUILD_ROOT/release-builds/first failed" "$work/case.log" ||
+  { cat "$work/case.log"; fail "the failed build was not reported"; }
+[ -z "$(ls -A "$work/out" | grep -v '^exists$')" ] || fail "a failed build left $(ls -A "$work/out" | tr '\n' ' ')"
+
+# --- A signed release ------------------------------------------------------------------------
+out=$work/out/release
+LAUNCHER_SIGN_PASSWORD=$pass release --payload "$payload" --sign "$p12" --out "$out" \
+  -DLAUNCHER_VERSION="$(cached LAUNCHER_VERSION)" -DLAUNCHER_MANIFEST_VERSION="$(cached LAUNCHER_MANIFEST_VERSION)" \
+  -DLAUNCHER_VERSION_LETTER="$(cached LAUNCHER_VERSION_LETTER)" >"$work/release.log" 2>&1 ||
+  { tail -40 "$work/release.log"; echo "FAIL: the signed release failed"; exit 1; }
+exe=$out/PQVirtualPortDriverSetup.exe
+[ "$(ls -A "$out" | LC_ALL=C sort | tr '\n' ' ')" = "PQVirtualPortDriverSetup.exe SHA256SUMS release-report.txt " ] ||
+  fail "the output folder holds: $(ls -A "$out" | tr '\n' ' ')"
+[ "$(ls -A "$work/out")" = "$(printf 'exists\nrelease')" ] ||
+  fail "beside the output folder: $(ls -A "$work/out" | tr '\n' ' ')"
+(cd "$out" && sha256sum --strict -c SHA256SUMS) >"$work/sums.log" 2>&1 || { cat "$work/sums.log"; fail "SHA256SUMS does not verify"; }
+[ "$(cut -d' ' -f3 "$out/SHA256SUMS" | tr '\n' ' ')" = "PQVirtualPortDriverSetup.exe release-report.txt " ] ||
+  fail "SHA256SUMS lists: $(cut -d' ' -f3 "$out/SHA256SUMS" | tr '\n' ' ')"
+
+# The report's figures, each against the file, the payload folder, the tree's cache or the system.
+report() { sed -n "s/^$1: *//p" "$out/release-report.txt"; }
+payload_listing() { (cd "$payload" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
+# figure | the report's value | the value it must have
+figures=(
+  "size|$(report size)|$(stat -c %s "$exe") bytes"
+  "sha256|$(report sha256)|$(sha256sum "$exe" | cut -d' ' -f1)"
+  "version|$(report version)|$(cached LAUNCHER_VERSION)"
+  "manifest version|$(report 'manifest version')|$(cached LAUNCHER_MANIFEST_VERSION)"
+  "version letter|$(report 'version letter')|$(cached LAUNCHER_VERSION_LETTER)"
+  "payload files|$(report 'payload files')|$(payload_listing | wc -l)"
+  "payload bytes|$(report 'payload bytes')|$(cd "$payload" && find . -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')"
+  "payload digest|$(report 'payload digest')|$(payload_listing | (cd "$payload" && xargs -d '\n' sha256sum) | sha256sum | cut -d' ' -f1)"
+  "SOURCE_DATE_EPOCH|$(report SOURCE_DATE_EPOCH)|$SOURCE_DATE_EPOCH"
+)
+for figure in "${figures[@]}"; do
+  IFS='|' read -r name reported wanted <<<"$figure"
+  [ -n "$wanted" ] && [ "$reported" = "$wanted" ] || fail "the report's $name is '$reported', not '$wanted'"
+done
+# part of a figure | the report's line
+contained=(
+  "$(i686-w64-mingw32-g++-win32 --version | head -1)|$(report compiler)"
+  "$(dpkg-query -W -f '${Version}' g++-mingw-w64-i686-win32)|$(report compiler)"
+  "binutils-mingw-w64-i686 $(dpkg-query -W -f '${Version}' binutils-mingw-w64-i686)|$(report binutils)"
+  "yes: SHA-256 by CN=Throwaway launcher test signer, signing time $SOURCE_DATE_EPOCH|$(report signed)"
+)
+for figure in "${contained[@]}"; do
+  IFS='|' read -r wanted reported <<<"$figure"
+  [[ "$reported" == *"$wanted"* ]] || fail "the report says '$reported', without '$wanted'"
+done
+
+osslsigncode verify -CAfile "$work/cert/cert.pem" -in "$exe" >"$work/verify.log" 2>&1 ||
+  { cat "$work/verify.log"; fail "the released product's signature does not verify"; }
+grep -rqF "$pass" "$out" "$LAUNCHER_BUILD_ROOT" "$work/release.log" && fail "the password is in the output, a build or the log"
+
+# How the release says where two builds differ: one byte changed in the resources.
+offset=$(( $(stat -c %s "$exe") / 2 ))
+cp "$exe" "$work/changed.exe"
+byte=$(od -An -tu1 -j "$offset" -N1 "$exe" | tr -d ' ')
+printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of="$work/changed.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+where=$(python3 "$root/tools/first_difference.py" "$exe" "$work/changed.exe")
+[ "$where" = "first at byte offset $offset (0x$(printf %x "$offset")), in section .rsrc; 1 of the first $(stat -c %s "$exe") bytes differ" ] ||
+  fail "the difference is reported as '$where'"
+
+[ $failures -eq 0 ] || exit 1
+echo "release_test: a signed release of $(report 'payload files') payload files, complete and verified;" \
+  "${#cases[@]} failures found before building left no output"
