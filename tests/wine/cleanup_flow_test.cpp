@@ -23,11 +23,27 @@ struct {
   HMODULE loaded;
   std::vector<DWORD> flags;
   std::vector<std::wstring> paths;
+  std::vector<std::wstring> currentFolders;  // during each call
+  std::vector<std::wstring> searchPaths;     // PATH during each call
 } seen;
+
+std::wstring CurrentFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH + 1, folder);
+  return folder;
+}
+
+std::wstring SearchPath() {
+  std::vector<wchar_t> text(GetEnvironmentVariableW(L"PATH", nullptr, 0) + 1);
+  GetEnvironmentVariableW(L"PATH", text.data(), static_cast<DWORD>(text.size()));
+  return text.data();
+}
 
 HMODULE WINAPI FakeLoadLibraryEx(LPCWSTR path, HANDLE, DWORD flags) {
   seen.paths.push_back(path);
   seen.flags.push_back(flags);
+  seen.currentFolders.push_back(CurrentFolder());
+  seen.searchPaths.push_back(SearchPath());
   if (seen.flags.size() == 1 && seen.firstError != 0) {
     SetLastError(seen.firstError);
     return nullptr;
@@ -35,9 +51,18 @@ HMODULE WINAPI FakeLoadLibraryEx(LPCWSTR path, HANDLE, DWORD flags) {
   return seen.loaded;
 }
 
+// Where the system knows no LOAD_LIBRARY_SEARCH_* flags, the fallback load finds dependencies
+// only in the library's folder and the system folders: the current folder is the library's
+// and PATH holds the system folders alone while it runs, and both are as they were afterwards.
 TEST(CleanupLibraryLoad, UsesTheSafeSearchFlagsAndFallsBackOnlyWhereTheyAreUnknown) {
   const HMODULE loaded = reinterpret_cast<HMODULE>(0x10000);
   const DWORD safeFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+  const std::wstring folder = FreshScratchFolder(L"library-load");
+  const std::wstring library = folder + L"\\PQCOMUSBCLN.dll";
+  wchar_t system[MAX_PATH + 1] = {};
+  wchar_t windows[MAX_PATH + 1] = {};
+  GetSystemDirectoryW(system, MAX_PATH + 1);
+  GetWindowsDirectoryW(windows, MAX_PATH + 1);
   const struct {
     const char* name;
     DWORD firstError;  // 0: the first call loads it
@@ -50,15 +75,23 @@ TEST(CleanupLibraryLoad, UsesTheSafeSearchFlagsAndFallsBackOnlyWhereTheyAreUnkno
       {"library broken", ERROR_BAD_EXE_FORMAT, nullptr, {safeFlags}},
   };
   const LibraryCalls fake = {FakeLoadLibraryEx};
+  const std::wstring folderBefore = CurrentFolder();
+  const std::wstring pathBefore = SearchPath();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    seen = {c.firstError, loaded, {}, {}};
+    seen = {c.firstError, loaded, {}, {}, {}, {}};
     const LibraryCalls* real = SetLibraryCallsForTesting(&fake);
-    const HMODULE result = LoadCleanupLibrary(L"C:\\T\\{P}\\PQCOMUSBCLN.dll");
+    const HMODULE result = LoadCleanupLibrary(library);
     SetLibraryCallsForTesting(real);
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(seen.flags, c.flags);
-    for (const std::wstring& path : seen.paths) EXPECT_EQ(path, L"C:\\T\\{P}\\PQCOMUSBCLN.dll");
+    for (const std::wstring& path : seen.paths) EXPECT_EQ(path, library);
+    if (c.flags.size() == 2) {
+      EXPECT_EQ(seen.currentFolders[1] + (seen.currentFolders[1].back() == L'\\' ? L"" : L"\\"), folder + L"\\");
+      EXPECT_EQ(seen.searchPaths[1], std::wstring(system) + L";" + windows);
+    }
+    EXPECT_EQ(CurrentFolder(), folderBefore);
+    EXPECT_EQ(SearchPath(), pathBefore);
   }
 }
 
