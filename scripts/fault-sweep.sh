@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The full fault sweep (tests/faults/): builds the x86-64 tree's launcher and the fault lane, then
 # makes every intercepted call of both flows (a silent kernel-mode install with a port fixture,
-# and -u3) fail in turn, with every error of that call, one whole launcher run each. Prints one
+# and -u3) fail in turn, one whole launcher run each; a call site's calls take the errors of its
+# function in turn (tests/faults/fault_table.h), and a site with fewer calls than errors meets
+# the others at its first call. Prints one
 # line per violation ("VIOLATION <flow> #<n> <error> <call> ...: <invariant>: <what happened>")
 # and ends with "N runs, M violations". Exit 1 when there is a violation.
 #

@@ -69,27 +69,12 @@ std::size_t IndexOf(const RunResult& run, const Call* call) {
   return call == nullptr ? run.calls.size() : static_cast<std::size_t>(call - run.calls.data());
 }
 
-// The fault hit the deletion of the work folder at the end of the flow: a call of the removal
-// (listing, opening, marking, removing, or the memory those need) made after the flow's last
-// step before it: the setup's end (install) or the emulator setup's end (cleanup). A fault in
-// a removal after an earlier failure counts too, when it came after that failure's own call.
-bool FaultInRemoval(const RunResult& run) {
-  if (run.faulted == nullptr) return false;
-  const std::size_t at = IndexOf(run, run.faulted);
-  std::size_t lastStep = 0;
-  for (std::size_t i = 0; i < at; ++i) {
-    const std::string& f = run.calls[i].function;
-    if (f == "GetExitCodeProcess" || f == "WriteFile" || f == "CreateProcessW" || f == "LoadLibraryExW" ||
-        f == "FindResourceW" || f == "FindResourceExW") {
-      lastStep = i + 1;
-    }
-  }
-  return at >= lastStep &&
-         Is(run.faulted, {"NtCreateFile", "NtOpenFile", "NtQueryDirectoryFile", "NtSetInformationFile",
-                          "NtQueryInformationFile", "RemoveDirectoryW", "DeleteFileW", "SetFileAttributesW",
-                          "FindFirstFileW", "FindNextFileW", "GetFileInformationByHandle",
-                          "GetFileInformationByHandleEx", "SetFileInformationByHandle", "CreateFileW", "malloc",
-                          "realloc", "calloc"});
+// The fault hit the final deletion of the work folder: the run followed the unfaulted one up
+// to the fault (one fault, and the runs are deterministic), so a call numbered at or after the
+// baseline's removal start is part of that removal. A removal after an earlier failure never
+// counts: that failure was the fault.
+bool FaultInRemoval(const Baseline& baseline, const RunResult& run) {
+  return run.faulted != nullptr && baseline.removalStart > 0 && run.faulted->n >= baseline.removalStart;
 }
 
 }  // namespace
@@ -124,13 +109,13 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
   const bool success = !outcome.timedOut && code == kPostedCode;
   if (flow.kind == FlowKind::Install) {
     const std::vector<std::string> seen = SeenFiles(run);
-    const bool payloadWhole = run.setupRan && seen == baseline.installFiles;
+    const bool payloadWhole = run.setupRan && seen == baseline.payloadFiles;
     // A registry read that failed changes what PORTS.dat holds, not whether it is whole.
     const bool registryFault = Is(run.faulted, {"RegOpenKeyExA", "RegQueryValueExA", "RegEnumKeyExA"});
     const std::string ports = First(run.report, "ports_dat");
     const bool portsWhole = First(run.report, "ports_format") == "ok" && (ports == baseline.portsDat || registryFault);
     std::string what;
-    if (run.setupRan && !payloadWhole) what += " payload " + FirstDifference(baseline.installFiles, seen);
+    if (run.setupRan && !payloadWhole) what += " payload " + FirstDifference(baseline.payloadFiles, seen);
     if (run.setupRan && !portsWhole) {
       what += " PORTS.dat " + (ports == "missing" ? std::string("missing") : First(run.report, "ports_format") + " " + ports);
     }
@@ -140,6 +125,14 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
   } else {
     if (success && run.libraryCalls.empty()) broken.push_back("3: success code, but the library entry was not called");
     if (success && run.emulatorRuns.empty()) broken.push_back("3: success code, but the emulator setup did not run");
+    if (!run.libraryCalls.empty() && run.libraryFiles != baseline.payloadFiles) {
+      broken.push_back("4: the library was called beside a payload that was not whole: " +
+                       FirstDifference(baseline.payloadFiles, run.libraryFiles));
+    }
+    if (!run.emulatorRuns.empty() && run.emulatorFiles != baseline.payloadFiles) {
+      broken.push_back("4: the emulator setup ran beside a payload that was not whole: " +
+                       FirstDifference(baseline.payloadFiles, run.emulatorFiles));
+    }
   }
 
   // 5. Nothing beside the work folder changed; the work folder is gone.
@@ -150,7 +143,7 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
     broken.push_back("5: in the registry: " + FirstDifference(Sorted(run.registryBefore), Sorted(run.registryAfter)));
   }
   if (!run.leftovers.empty()) {
-    if (!FaultInRemoval(run)) {
+    if (!FaultInRemoval(baseline, run)) {
       broken.push_back("5: the work folder stayed (" + std::to_string(run.leftovers.size()) + " entries, " +
                        run.leftovers.back() + ")");
     } else if (run.setupRan && flow.kind == FlowKind::Install && code != kPostedCode) {
@@ -175,6 +168,20 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
                      (want.empty() ? std::string(" none") : want) + (markerFault ? " or fewer" : ""));
   }
   return broken;
+}
+
+Baseline BaselineOf(const Flow& flow, const std::vector<std::string>& expectedFiles, const RunResult& run) {
+  Baseline baseline;
+  baseline.payloadFiles = expectedFiles;
+  baseline.portsDat = First(run.report, "ports_dat");
+  baseline.markers = run.markers;
+  for (const Call& call : run.calls) {
+    if (call.function == "GetExitCodeProcess" ||
+        (flow.kind == FlowKind::Install && call.function == "RegSetValueExW")) {
+      baseline.removalStart = call.n + 1;
+    }
+  }
+  return baseline;
 }
 
 std::string PassNote(const RunResult& run) {

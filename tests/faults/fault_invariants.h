@@ -9,10 +9,16 @@ namespace faults {
 
 // What an unfaulted run of the flow gave, that faulted runs are held to.
 struct Baseline {
-  std::vector<std::string> installFiles;  // ExpectedFiles of the flow
+  std::vector<std::string> payloadFiles;  // ExpectedFiles of the flow (install or cleanup files)
   std::string portsDat;                   // the PORTS.dat the setup saw (install)
   std::vector<std::string> markers;       // the driver-mode markers written (install)
+  // The order number of the first call of the flow's final removal: everything after the
+  // flow's last step (the setup's end and the markers, or the emulator setup's end).
+  long removalStart = 0;
 };
+
+// The baseline of an unfaulted run of `flow`.
+Baseline BaselineOf(const Flow& flow, const std::vector<std::string>& expectedFiles, const RunResult& run);
 
 // The broken invariants of `run`, one line each ("<number>: <what happened>"); none for a pass.
 //  1. the process ended by itself within the bound, with no exception status and no box;

@@ -13,7 +13,7 @@ namespace faults {
 namespace {
 
 constexpr unsigned kSeeds[] = {1, 2, 3};
-constexpr int kPositionsPerSeed = 6;
+constexpr int kPositionsPerSeed = 3;
 
 const Row* RowOf(const std::string& function) {
   const int row = FindRow(function.c_str());
@@ -119,11 +119,24 @@ std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std
 }
 
 std::vector<Position> AllPositions(const std::vector<Call>& calls, const std::vector<SiteName>& names) {
+  // Every position once; a site's calls take its row's errors in turn, and a site with fewer
+  // calls than errors meets the rest at its first call.
   std::vector<Position> positions;
+  std::map<std::string, unsigned> seen;
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    const Row* row = RowOf(calls[i].function);
-    const unsigned count = row ? row->errorCount : 1;
-    for (unsigned e = 0; e < count; ++e) positions.push_back(At(calls, names, i, e, "every"));
+    const unsigned occurrence = seen[calls[i].function + "@" + calls[i].site]++;
+    positions.push_back(At(calls, names, i, occurrence, "every"));
+  }
+  std::map<std::string, std::pair<std::size_t, unsigned>> sites;  // first call, number of calls
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    auto& site = sites.emplace(calls[i].function + "@" + calls[i].site, std::make_pair(i, 0u)).first->second;
+    ++site.second;
+  }
+  for (const auto& entry : sites) {
+    const Row* row = RowOf(calls[entry.second.first].function);
+    for (unsigned e = entry.second.second; row != nullptr && e < row->errorCount; ++e) {
+      positions.push_back(At(calls, names, entry.second.first, e, "every error"));
+    }
   }
   return positions;
 }

@@ -43,7 +43,8 @@ std::vector<PinnedRow> ReadPinnedRows(const std::wstring& path);
 std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std::vector<SiteName>& names,
                                        const std::vector<PinnedRow>& pinned, const char* flow,
                                        std::vector<std::string>& notes);
-// The full sweep: every position with every error of its row.
+// The full sweep: every position, the errors of a row taken in turn by its calls (and the ones
+// a site with few calls missed, at its first call).
 std::vector<Position> AllPositions(const std::vector<Call>& calls, const std::vector<SiteName>& names);
 
 // "WriteFile from ExtractResourceToFile(...) #3 (+0x1a2b)".

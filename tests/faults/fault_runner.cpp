@@ -1,7 +1,7 @@
 // The fault-injection lane's runner, under Wine:
 //   fault_runner --sampled      counting runs of both flows, then the sampled sweep; ends with
 //                               "N passed, M failed"
-//   fault_runner --all          every position of both flows with every error of its call;
+//   fault_runner --all          every position of both flows (fault_positions.h: AllPositions);
 //                               one line per violation, then "N runs, M violations"
 //   fault_runner --self-check   unfaulted runs succeed; the planted copy is caught
 //   fault_runner --count        the counting runs and their summary only
@@ -46,10 +46,8 @@ struct Counted {
 // The counting run of `flow`: no fault; its calls are the sweep's positions.
 Counted CountingRun(const Setting& setting, const Flow& flow, const ImageSymbols& symbols) {
   Counted counted;
-  counted.baseline.installFiles = ExpectedFiles(setting, flow.kind);
   counted.run = RunFlow(setting, flow, Plan{});
-  counted.baseline.portsDat = First(counted.run.report, "ports_dat");
-  counted.baseline.markers = counted.run.markers;
+  counted.baseline = BaselineOf(flow, ExpectedFiles(setting, flow.kind), counted.run);
   counted.names = NameCalls(counted.run.calls, symbols);
   counted.violations = CheckRun(flow, counted.baseline, counted.run);
   // An unfaulted run must be a whole success, or no faulted run can be judged against it.
@@ -101,6 +99,9 @@ void Sweep(const Setting& setting, const Flow& flow, const Counted& counted, con
     for (const std::string& v : violations) {
       std::printf("VIOLATION %s #%ld %s %s [%s]: %s%s\n", flow.name, position.n, position.error.c_str(),
                   Describe(position).c_str(), position.why.c_str(), v.c_str(), reached.c_str());
+    }
+    if (!verbose && tally.runs % 100 == 0) {
+      std::printf("%s: %d runs so far, %d with violations\n", flow.name, tally.runs, tally.failed);
     }
     if (verbose && violations.empty()) {
       const std::string note = PassNote(run);

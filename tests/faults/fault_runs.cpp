@@ -114,12 +114,49 @@ std::vector<Call> ParseCalls(const std::wstring& logPath, std::vector<std::strin
   return calls;
 }
 
+// The "file=" lines of a stand-in's listing, without the key, sorted.
+std::vector<std::string> FileLines(const std::wstring& path) {
+  std::vector<std::string> files;
+  for (const std::string& line : ReadLines(path)) {
+    if (line.rfind("file=", 0) == 0) files.push_back(line.substr(5));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 void SetVariable(const wchar_t* name, const std::wstring& value) {
   SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str());
 }
 
 bool ReadMarker(const wchar_t* name, DWORD& value) {
   return ReadRegistryDword(HKEY_LOCAL_MACHINE, kKernelKey, name, value);
+}
+
+// Wine starts its debugger on an unhandled exception and keeps the process alive until it
+// ends; without one configured the process ends at once with the exception status, as a
+// Windows without a debugger does. The fixture takes the setting away while it lives.
+const wchar_t kAeDebugKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
+std::wstring g_savedDebugger;
+bool g_hadDebugger = false;
+
+void SetDebugger(bool restore) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAeDebugKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (restore) {
+    if (g_hadDebugger) {
+      RegSetValueExW(key, L"Debugger", 0, REG_SZ, reinterpret_cast<const BYTE*>(g_savedDebugger.c_str()),
+                     static_cast<DWORD>((g_savedDebugger.size() + 1) * sizeof(wchar_t)));
+    }
+  } else {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value - sizeof(wchar_t);
+    DWORD type = 0;
+    g_hadDebugger = RegQueryValueExW(key, L"Debugger", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                        ERROR_SUCCESS && type == REG_SZ;
+    if (g_hadDebugger) g_savedDebugger = value;
+    RegDeleteValueW(key, L"Debugger");
+  }
+  RegCloseKey(key);
 }
 
 void ClearMarkers() {
@@ -150,9 +187,11 @@ RegistryFixture::RegistryFixture() {
   SetRegistryDword(HKEY_LOCAL_MACHINE, parameters, L"VtrPQ", 1);
   SetRegistryDword(HKEY_LOCAL_MACHINE, parameters, L"VtrReadIntervalTimeout", 0xFFFFFFFFu);
   CreateRegistryKey(HKEY_LOCAL_MACHINE, kKernelKey);
+  SetDebugger(false);
 }
 
 RegistryFixture::~RegistryFixture() {
+  SetDebugger(true);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kPrinterKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kEmulatorKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKernelKey);
@@ -196,6 +235,8 @@ RunResult RunFlow(const Setting& setting, const Flow& flow, const Plan& plan) {
   SetVariable(L"STANDIN_SETUP_REPORT", logs + L"\\report.txt");
   SetVariable(L"STANDIN_CLEANUP_LOG", logs + L"\\cleanup.log");
   SetVariable(L"STANDIN_EMULATOR_LOG", logs + L"\\emulator.log");
+  SetVariable(L"STANDIN_CLEANUP_FILES", logs + L"\\library-files.log");
+  SetVariable(L"STANDIN_EMULATOR_FILES", logs + L"\\emulator-files.log");
   SetVariable(L"FAULT_PLAN_LOG", logs + L"\\calls.log");
   SetVariable(L"FAULT_PLAN_AT", plan.at > 0 ? std::to_wstring(plan.at) : L"");
   SetVariable(L"FAULT_PLAN_ERROR", Wide(plan.error));
@@ -215,6 +256,8 @@ RunResult RunFlow(const Setting& setting, const Flow& flow, const Plan& plan) {
   result.report = ReadReport(logs + L"\\report.txt");
   result.libraryCalls = ReadLines(logs + L"\\cleanup.log");
   result.emulatorRuns = ReadLines(logs + L"\\emulator.log");
+  result.libraryFiles = FileLines(logs + L"\\library-files.log");
+  result.emulatorFiles = FileLines(logs + L"\\emulator-files.log");
   ListTree(temp, L"", kProductCode, result.tempAfter);
   result.registryAfter = RegistrySnapshot();
   if (FolderExists(workFolder) || FileExists(workFolder)) {

@@ -55,6 +55,9 @@ struct RunResult {
   // Cleanup: the stand-in library's and emulator setup's log lines.
   std::vector<std::string> libraryCalls;
   std::vector<std::string> emulatorRuns;
+  // The files beside the library and the emulator setup when they ran ("<name>|<size>|<hash>").
+  std::vector<std::string> libraryFiles;
+  std::vector<std::string> emulatorFiles;
   // The temp folder without the work folder, and the registry keys the runs may touch
   // (the driver-mode marker values aside), before and after.
   std::vector<std::string> tempBefore, tempAfter;

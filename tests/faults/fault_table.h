@@ -21,8 +21,8 @@
 // The pseudo-error SHORT_WRITE makes WriteFile (or NtWriteFile) write the first half of what it
 // was given and report success with that count: the short write a full disk gives midway.
 //
-// Every row's first error is the one the sampled sweep uses where it tries only one; the full
-// sweep tries every error of every row at every position.
+// The sampled sweep fails a call site's first call with its row's first error and its last call
+// with the second; the full sweep gives a site's calls the row's errors in turn.
 #pragma once
 
 #include <windows.h>
