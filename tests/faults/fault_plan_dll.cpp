@@ -16,6 +16,11 @@
 //                             " FAULT <error>". Lines starting with '#' list the imports and
 //                             lookups that are not intercepted.
 //   FAULT_PLAN_AT=<n>         make the n-th intercepted call fail (none: count only)
+//   FAULT_PLAN_SITE=<function> <call site> <k>
+//                             or make the k-th call of that function from that call site fail:
+//                             the same call as FAULT_PLAN_AT names in a run that made a call
+//                             more or fewer elsewhere (Wine delivers a window message now and
+//                             then, and the window procedure allocates)
 //   FAULT_PLAN_ERROR=<name>   with which of its row's errors (default: the row's first)
 //
 // How an error is chosen: the runner picks one of the function's rows in fault_table.h; the call
@@ -60,6 +65,10 @@ std::uintptr_t g_imageEnd;
 HANDLE g_log = INVALID_HANDLE_VALUE;
 long g_count;
 long g_faultAt;          // 0: count only
+int g_siteRow = -1;      // FAULT_PLAN_SITE: the function's row, call site and occurrence
+std::uintptr_t g_siteOffset;
+long g_siteOccurrence;
+long g_siteCalls;
 const char* g_errorName; // from FAULT_PLAN_ERROR, or null for the row's first
 
 void WriteLog(const char* text, std::size_t size) {
@@ -82,7 +91,9 @@ const faults::Error* ChosenError(int row) {
 const faults::Error* Enter(int row, void* returnAddress) {
   const long n = InterlockedIncrement(&g_count);
   const auto site = reinterpret_cast<std::uintptr_t>(returnAddress);
-  const faults::Error* error = n == g_faultAt ? ChosenError(row) : nullptr;
+  bool fault = n == g_faultAt;
+  if (row == g_siteRow && site - g_imageBase == g_siteOffset) fault = ++g_siteCalls == g_siteOccurrence;
+  const faults::Error* error = fault ? ChosenError(row) : nullptr;
   char line[160];
   int size = 0;
   if (site >= g_imageBase && site < g_imageEnd) {
@@ -91,7 +102,7 @@ const faults::Error* Enter(int row, void* returnAddress) {
   } else {
     size = std::snprintf(line, sizeof line, "%ld %s outside", n, kRows[row].name);
   }
-  if (n == g_faultAt) {
+  if (fault) {
     size += std::snprintf(line + size, sizeof line - size, error ? " FAULT %s" : " FAULT-UNKNOWN-ERROR %s",
                           error ? error->name : g_errorName);
   }
@@ -218,6 +229,14 @@ void Start() {
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (const char* at = Variable("FAULT_PLAN_AT")) g_faultAt = std::strtol(at, nullptr, 10);
+  if (const char* site = Variable("FAULT_PLAN_SITE")) {
+    char function[128] = {};
+    unsigned long long offset = 0;
+    if (std::sscanf(site, "%127s %llx %ld", function, &offset, &g_siteOccurrence) == 3) {
+      g_siteRow = faults::FindRow(function);
+      g_siteOffset = static_cast<std::uintptr_t>(offset);
+    }
+  }
   g_errorName = Variable("FAULT_PLAN_ERROR");
   const HMODULE image = GetModuleHandleW(nullptr);
   g_imageBase = reinterpret_cast<std::uintptr_t>(image);

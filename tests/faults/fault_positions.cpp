@@ -37,6 +37,7 @@ Position At(const std::vector<Call>& calls, const std::vector<SiteName>& names, 
 std::vector<SiteName> NameCalls(const std::vector<Call>& calls, const ImageSymbols& symbols) {
   std::vector<SiteName> names;
   std::map<std::string, int> seen;
+  std::map<std::string, int> siteCalls;
   for (const Call& call : calls) {
     SiteName name;
     name.function = call.function;
@@ -47,6 +48,7 @@ std::vector<SiteName> NameCalls(const std::vector<Call>& calls, const ImageSymbo
       if (!function.empty()) name.caller = function;
     }
     name.occurrence = ++seen[name.function + "\n" + name.caller];
+    name.siteCall = ++siteCalls[call.function + "@" + call.site];
     names.push_back(name);
   }
   return names;

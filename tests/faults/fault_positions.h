@@ -15,6 +15,7 @@ struct SiteName {
   std::string function;
   std::string caller;  // demangled; the image offset in hex when no symbols are loaded
   int occurrence = 0;
+  int siteCall = 0;  // which call of the function from this very call site (1 = first)
 };
 
 struct Position {

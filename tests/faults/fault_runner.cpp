@@ -84,7 +84,8 @@ void Sweep(const Setting& setting, const Flow& flow, const Counted& counted, con
            Tally& tally, bool verbose) {
   for (const Position& position : positions) {
     const ULONGLONG start = GetTickCount64();
-    const RunResult run = RunFlow(setting, flow, Plan{position.n, position.error});
+    const RunResult run =
+        RunFlow(setting, flow, Plan{position.site.function, position.offset, position.site.siteCall, position.error});
     std::vector<std::string> violations = CheckRun(flow, counted.baseline, run);
     ++tally.runs;
     std::string reached;
@@ -158,6 +159,9 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   RegistryFixture fixture;
+  // A crash ends the process at once with its exception status, instead of starting Wine's
+  // debugger, which keeps it alive (the launched processes inherit the error mode).
+  SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
   if (mode == L"--self-check") return SelfCheck(setting);
 
   const ULONGLONG start = GetTickCount64();
@@ -228,37 +232,44 @@ int SelfCheck(const Setting& setting) {
   const Counted product = CountingRun(setting, install, noSymbols);
   const Counted copy = CountingRun(planted, install, noSymbols);
   check(copy.violations.empty(), "the planted copy without faults succeeds");
-  // The payload writes: every WriteFile of the run but the stand-in's, in the same order in both.
-  std::vector<long> productWrites;
-  std::vector<long> copyWrites;
-  for (const Call& call : product.run.calls) {
-    if (call.function == "WriteFile") productWrites.push_back(call.n);
+  // The payload writes: every WriteFile of the run, in the same order in both.
+  const std::vector<SiteName> productNames = NameCalls(product.run.calls, noSymbols);
+  const std::vector<SiteName> copyNames = NameCalls(copy.run.calls, noSymbols);
+  std::vector<std::size_t> productWrites;
+  std::vector<std::size_t> copyWrites;
+  for (std::size_t i = 0; i < product.run.calls.size(); ++i) {
+    if (product.run.calls[i].function == "WriteFile") productWrites.push_back(i);
   }
-  for (const Call& call : copy.run.calls) {
-    if (call.function == "WriteFile") copyWrites.push_back(call.n);
+  for (std::size_t i = 0; i < copy.run.calls.size(); ++i) {
+    if (copy.run.calls[i].function == "WriteFile") copyWrites.push_back(i);
   }
   check(!copyWrites.empty() && copyWrites.size() == productWrites.size(),
         "both make the same number of WriteFile calls (" + std::to_string(copyWrites.size()) + ")");
   if (copyWrites.empty() || copyWrites.size() != productWrites.size()) {
-    std::printf("%d passed, %d failed\n", passed, failed + 1);
+    std::printf("%d passed, %d failed\n", passed, failed);
     return 1;
   }
-  // The first, a middle and the last write, with a full disk and with a short write.
-  for (std::size_t k : {std::size_t{0}, copyWrites.size() / 2, copyWrites.size() - 1}) {
+  auto planFor = [](const Counted& counted, const std::vector<SiteName>& names, std::size_t i, const char* error) {
+    return Plan{counted.run.calls[i].function, counted.run.calls[i].site, names[i].siteCall, error};
+  };
+  // The second, a middle and the last write, with a full disk and with a short write. (The
+  // first writes setup.exe: cut short, it fails to start, which the launcher sees.)
+  for (std::size_t k : {std::size_t{1}, copyWrites.size() / 2, copyWrites.size() - 1}) {
     for (const char* error : {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}) {
-      const RunResult caught = RunFlow(planted, install, Plan{copyWrites[k], error});
+      const RunResult caught = RunFlow(planted, install, planFor(copy, copyNames, copyWrites[k], error));
       const std::vector<std::string> found = CheckRun(install, copy.baseline, caught);
       bool payloadBroken = false;
       for (const std::string& v : found) payloadBroken |= v.rfind("3:", 0) == 0 || v.rfind("4:", 0) == 0;
       check(caught.faulted != nullptr && caught.faulted->function == "WriteFile" && payloadBroken,
-            "planted copy, WriteFile #" + std::to_string(k + 1) + " (call " + std::to_string(copyWrites[k]) + ") " +
-                error + ": caught (" + std::to_string(found.size()) + " violations: " +
-                (found.empty() ? std::string("none") : found.front()) + ")");
-      const RunResult clean = RunFlow(setting, install, Plan{productWrites[k], error});
+            "planted copy, WriteFile " + std::to_string(k + 1) + " of " + std::to_string(copyWrites.size()) +
+                " (call " + std::to_string(copy.run.calls[copyWrites[k]].n) + ") " + error + ": caught (" +
+                std::to_string(found.size()) + " violations: " + (found.empty() ? std::string("none") : found.front()) +
+                ")");
+      const RunResult clean = RunFlow(setting, install, planFor(product, productNames, productWrites[k], error));
       const std::vector<std::string> none = CheckRun(install, product.baseline, clean);
-      check(clean.faulted != nullptr && none.empty(),
-            "product, WriteFile #" + std::to_string(k + 1) + " " + error + ": passes (exit " +
-                std::to_string(clean.outcome.exitCode) + (none.empty() ? std::string() : ", " + none.front()) + ")");
+      check(clean.faulted != nullptr && clean.faulted->function == "WriteFile" && none.empty(),
+            std::string("product, the same WriteFile ") + error + ": passes (exit " + std::to_string(clean.outcome.exitCode) +
+                (none.empty() ? std::string() : ", " + none.front()) + ")");
     }
   }
   std::printf("%d passed, %d failed\n", passed, failed);

@@ -132,33 +132,6 @@ bool ReadMarker(const wchar_t* name, DWORD& value) {
   return ReadRegistryDword(HKEY_LOCAL_MACHINE, kKernelKey, name, value);
 }
 
-// Wine starts its debugger on an unhandled exception and keeps the process alive until it
-// ends; without one configured the process ends at once with the exception status, as a
-// Windows without a debugger does. The fixture takes the setting away while it lives.
-const wchar_t kAeDebugKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
-std::wstring g_savedDebugger;
-bool g_hadDebugger = false;
-
-void SetDebugger(bool restore) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAeDebugKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  if (restore) {
-    if (g_hadDebugger) {
-      RegSetValueExW(key, L"Debugger", 0, REG_SZ, reinterpret_cast<const BYTE*>(g_savedDebugger.c_str()),
-                     static_cast<DWORD>((g_savedDebugger.size() + 1) * sizeof(wchar_t)));
-    }
-  } else {
-    wchar_t value[1024] = {};
-    DWORD size = sizeof value - sizeof(wchar_t);
-    DWORD type = 0;
-    g_hadDebugger = RegQueryValueExW(key, L"Debugger", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-                        ERROR_SUCCESS && type == REG_SZ;
-    if (g_hadDebugger) g_savedDebugger = value;
-    RegDeleteValueW(key, L"Debugger");
-  }
-  RegCloseKey(key);
-}
-
 void ClearMarkers() {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKernelKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
@@ -187,11 +160,9 @@ RegistryFixture::RegistryFixture() {
   SetRegistryDword(HKEY_LOCAL_MACHINE, parameters, L"VtrPQ", 1);
   SetRegistryDword(HKEY_LOCAL_MACHINE, parameters, L"VtrReadIntervalTimeout", 0xFFFFFFFFu);
   CreateRegistryKey(HKEY_LOCAL_MACHINE, kKernelKey);
-  SetDebugger(false);
 }
 
 RegistryFixture::~RegistryFixture() {
-  SetDebugger(true);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kPrinterKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kEmulatorKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKernelKey);
@@ -238,7 +209,9 @@ RunResult RunFlow(const Setting& setting, const Flow& flow, const Plan& plan) {
   SetVariable(L"STANDIN_CLEANUP_FILES", logs + L"\\library-files.log");
   SetVariable(L"STANDIN_EMULATOR_FILES", logs + L"\\emulator-files.log");
   SetVariable(L"FAULT_PLAN_LOG", logs + L"\\calls.log");
-  SetVariable(L"FAULT_PLAN_AT", plan.at > 0 ? std::to_wstring(plan.at) : L"");
+  SetVariable(L"FAULT_PLAN_SITE", plan.function.empty() ? L""
+                                                       : Wide(plan.function + " " + plan.site + " " +
+                                                              std::to_string(plan.occurrence)));
   SetVariable(L"FAULT_PLAN_ERROR", Wide(plan.error));
 
   RunningProcess running;
@@ -246,7 +219,7 @@ RunResult RunFlow(const Setting& setting, const Flow& flow, const Plan& plan) {
   if (StartWithLibrary(setting.launcher, commandLine, setting.library, running, result.startError)) {
     result.outcome = WaitForOutcome(running, kRunBoundMs);
   }
-  for (const wchar_t* name : {L"FAULT_PLAN_LOG", L"FAULT_PLAN_AT", L"FAULT_PLAN_ERROR"}) SetVariable(name, L"");
+  for (const wchar_t* name : {L"FAULT_PLAN_LOG", L"FAULT_PLAN_SITE", L"FAULT_PLAN_ERROR"}) SetVariable(name, L"");
 
   result.calls = ParseCalls(logs + L"\\calls.log", result.notes);
   for (const Call& call : result.calls) {

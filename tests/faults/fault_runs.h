@@ -28,9 +28,12 @@ struct Setting {
   std::wstring library;   // FAULT_PLAN_DLL
 };
 
-// The plan of one run: fault the `at`-th intercepted call with `error` (at 0: count only).
+// The plan of one run: fault the `occurrence`-th call of `function` from `site` (the
+// counting run's position) with `error`; no function: count only.
 struct Plan {
-  long at = 0;
+  std::string function;
+  std::string site;
+  int occurrence = 0;
   std::string error;
 };
 
