@@ -5,6 +5,8 @@
 //                               one line per violation, then "N runs, M violations"
 //   fault_runner --self-check   unfaulted runs succeed; the planted copy is caught
 //   fault_runner --count        the counting runs and their summary only
+//   fault_runner --one <function> <call site, hex> <k> <error> --flow <flow>
+//                               one run with that fault: its violations and its calls
 // Options: --flow install|cleanup (one flow only), --launcher <path> (another launcher).
 // Environment: LAUNCHER_EXE, LAUNCHER_PAYLOAD_DIR, LAUNCHER_SCRATCH_DIR, FAULT_PLAN_DLL,
 // FAULT_SYMBOLS_EXE (the unstripped copy naming call sites), FAULT_PLANTED_EXE, FAULT_PINNED
@@ -144,9 +146,14 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring mode = L"--sampled";
   std::wstring onlyFlow;
   Setting setting = SettingFromEnvironment();
+  Plan one;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
-    if (arg == L"--flow" && i + 1 < argc) {
+    if (arg == L"--one" && i + 4 < argc) {
+      mode = arg;
+      one = Plan{Utf8(argv[i + 1]), Utf8(argv[i + 2]), _wtoi(argv[i + 3]), Utf8(argv[i + 4])};
+      i += 4;
+    } else if (arg == L"--flow" && i + 1 < argc) {
       onlyFlow = argv[++i];
     } else if (arg == L"--launcher" && i + 1 < argc) {
       setting.launcher = argv[++i];
@@ -159,10 +166,21 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   RegistryFixture fixture;
-  // A crash ends the process at once with its exception status, instead of starting Wine's
-  // debugger, which keeps it alive (the launched processes inherit the error mode).
-  SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
   if (mode == L"--self-check") return SelfCheck(setting);
+  if (mode == L"--one") {
+    const Flow& flow = onlyFlow == L"cleanup" ? kFlows[1] : kFlows[0];
+    const RunResult counting = RunFlow(setting, flow, Plan{});
+    const Baseline baseline = BaselineOf(flow, ExpectedFiles(setting, flow.kind), counting);
+    const RunResult run = RunFlow(setting, flow, one);
+    for (const Call& call : run.calls) {
+      std::printf("%ld %s %s%s%s\n", call.n, call.function.c_str(), call.site.c_str(), call.faulted ? " FAULT " : "",
+                  call.error.c_str());
+    }
+    const std::vector<std::string> violations = CheckRun(flow, baseline, run);
+    std::printf("exit %lu, %zu violations\n", run.outcome.exitCode, violations.size());
+    for (const std::string& v : violations) std::printf("  %s\n", v.c_str());
+    return violations.empty() ? 0 : 1;
+  }
 
   const ULONGLONG start = GetTickCount64();
   const ImageSymbols symbols = LoadSymbols(setting.launcher);

@@ -132,6 +132,33 @@ bool ReadMarker(const wchar_t* name, DWORD& value) {
   return ReadRegistryDword(HKEY_LOCAL_MACHINE, kKernelKey, name, value);
 }
 
+// Wine starts its debugger on an unhandled exception (whatever the error mode), which keeps the
+// process alive; with a debugger that cannot start, the process ends at once with its exception
+// status, as on a Windows without one. The fixture names no such program while it lives.
+const wchar_t kAeDebugKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
+const wchar_t kNoDebugger[] = L"fault-lane-no-debugger.exe %ld %ld";
+std::wstring g_savedDebugger;
+
+void ReplaceDebugger(bool restore) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAeDebugKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (!restore) {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, L"Debugger", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+        type == REG_SZ && std::wstring(value) != kNoDebugger) {
+      g_savedDebugger = value;
+    }
+  }
+  const std::wstring debugger = restore ? g_savedDebugger : kNoDebugger;
+  if (!restore || !debugger.empty()) {
+    RegSetValueExW(key, L"Debugger", 0, REG_SZ, reinterpret_cast<const BYTE*>(debugger.c_str()),
+                   static_cast<DWORD>((debugger.size() + 1) * sizeof(wchar_t)));
+  }
+  RegCloseKey(key);
+}
+
 void ClearMarkers() {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKernelKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
@@ -160,9 +187,11 @@ RegistryFixture::RegistryFixture() {
   SetRegistryDword(HKEY_LOCAL_MACHINE, parameters, L"VtrPQ", 1);
   SetRegistryDword(HKEY_LOCAL_MACHINE, parameters, L"VtrReadIntervalTimeout", 0xFFFFFFFFu);
   CreateRegistryKey(HKEY_LOCAL_MACHINE, kKernelKey);
+  ReplaceDebugger(false);
 }
 
 RegistryFixture::~RegistryFixture() {
+  ReplaceDebugger(true);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kPrinterKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kEmulatorKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKernelKey);
