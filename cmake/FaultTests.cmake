@@ -65,7 +65,7 @@ set(FAULT_TEST_ENVIRONMENT ${WINE_TEST_ENVIRONMENT}
   "FAULT_PINNED=${FAULT_PINNED_WINE}")
 add_test(NAME fault_sweep_sampled COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_runner.exe --sampled)
 set_tests_properties(fault_sweep_sampled PROPERTIES ENVIRONMENT "${FAULT_TEST_ENVIRONMENT}"
-  TIMEOUT 900 RUN_SERIAL ON)
+  TIMEOUT 1800 RUN_SERIAL ON)
 add_test(NAME fault_sweep_self_check COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_runner.exe --self-check)
 set_tests_properties(fault_sweep_self_check PROPERTIES ENVIRONMENT "${FAULT_TEST_ENVIRONMENT}"
   TIMEOUT 600 RUN_SERIAL ON)

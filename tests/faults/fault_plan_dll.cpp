@@ -12,7 +12,9 @@
 // The plan comes from the environment the runner starts the launcher with:
 //   FAULT_PLAN_LOG=<path>     one line per intercepted call: "<n> <function> <call site>", the
 //                             call site being the return address as an offset into the
-//                             launcher's image (hex); the faulted call's line ends with
+//                             launcher's image (hex), for an allocation also " via=<offset>":
+//                             the launcher code that called the C++ runtime's operator new
+//                             (found on the stack); the faulted call's line ends with
 //                             " FAULT <error>". Lines starting with '#' list the imports and
 //                             lookups that are not intercepted.
 //   FAULT_PLAN_AT=<n>         make the n-th intercepted call fail (none: count only)
@@ -62,6 +64,8 @@ using AnyCall = std::uintptr_t (*)(Args, Args, Args, Args, Args, Args, Args, Arg
 AnyCall g_real[kRowCount];
 std::uintptr_t g_imageBase;
 std::uintptr_t g_imageEnd;
+std::uintptr_t g_codeStart;  // the image's .text
+std::uintptr_t g_codeEnd;
 HANDLE g_log = INVALID_HANDLE_VALUE;
 long g_count;
 long g_faultAt;          // 0: count only
@@ -87,8 +91,21 @@ const faults::Error* ChosenError(int row) {
   return nullptr;
 }
 
+// For an allocation made inside the C++ runtime linked into the launcher (operator new), the
+// launcher code that asked for it: the first value above on the stack that points into the
+// image's code just after a call instruction, other than the direct call site. The launcher has
+// no unwind tables to walk, and this names the allocating function well enough to find it.
+std::uintptr_t OuterSite(std::uintptr_t site, const std::uintptr_t* stack) {
+  for (int i = 0; i < 64; ++i) {
+    const std::uintptr_t value = stack[i];
+    if (value == site || value < g_codeStart + 5 || value >= g_codeEnd) continue;
+    if (reinterpret_cast<const unsigned char*>(value)[-5] == 0xE8) return value;  // call rel32
+  }
+  return 0;
+}
+
 // Numbers and logs the call; returns the error to fail it with, or null to let it through.
-const faults::Error* Enter(int row, void* returnAddress) {
+const faults::Error* Enter(int row, void* returnAddress, const std::uintptr_t* stack) {
   const long n = InterlockedIncrement(&g_count);
   const auto site = reinterpret_cast<std::uintptr_t>(returnAddress);
   bool fault = n == g_faultAt;
@@ -99,6 +116,11 @@ const faults::Error* Enter(int row, void* returnAddress) {
   if (site >= g_imageBase && site < g_imageEnd) {
     size = std::snprintf(line, sizeof line, "%ld %s %llx", n, kRows[row].name,
                          static_cast<unsigned long long>(site - g_imageBase));
+    const std::uintptr_t outer = row == k_malloc || row == k_calloc || row == k_realloc ? OuterSite(site, stack) : 0;
+    if (outer != 0) {
+      size += std::snprintf(line + size, sizeof line - size, " via=%llx",
+                            static_cast<unsigned long long>(outer - g_imageBase));
+    }
   } else {
     size = std::snprintf(line, sizeof line, "%ld %s outside", n, kRows[row].name);
   }
@@ -151,7 +173,8 @@ template <int Row>
 std::uintptr_t Hook(Args a1, Args a2, Args a3, Args a4, Args a5, Args a6, Args a7, Args a8, Args a9, Args a10,
                     Args a11, Args a12) {
   Args a[12] = {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12};
-  const faults::Error* error = Enter(Row, __builtin_return_address(0));
+  const faults::Error* error =
+      Enter(Row, __builtin_return_address(0), static_cast<const std::uintptr_t*>(__builtin_frame_address(0)));
   if (error != nullptr && error->code == FAULT_SHORT_WRITE) {
     if (Row == k_WriteFile) a[2] /= 2;
     if (Row == k_NtWriteFile) a[6] /= 2;
@@ -187,6 +210,13 @@ void RewriteImports(HMODULE image) {
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
   auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   g_imageEnd = g_imageBase + nt->OptionalHeader.SizeOfImage;
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+    if (std::strncmp(reinterpret_cast<const char*>(section->Name), ".text", 8) == 0) {
+      g_codeStart = g_imageBase + section->VirtualAddress;
+      g_codeEnd = g_codeStart + section->Misc.VirtualSize;
+    }
+  }
   const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   if (dir.VirtualAddress == 0) return;
   for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name != 0; ++desc) {

@@ -46,6 +46,10 @@ std::vector<SiteName> NameCalls(const std::vector<Call>& calls, const ImageSymbo
       // The return address; the call itself is just before it.
       const std::string function = symbols.FunctionAt(std::strtoull(call.site.c_str(), nullptr, 16) - 1);
       if (!function.empty()) name.caller = function;
+      // An allocation of operator new is named by the launcher function that called it.
+      const std::string outer =
+          call.via.empty() ? std::string() : symbols.FunctionAt(std::strtoull(call.via.c_str(), nullptr, 16) - 1);
+      if (function.rfind("operator new", 0) == 0 && !outer.empty()) name.caller = "new in " + outer;
     }
     name.occurrence = ++seen[name.function + "\n" + name.caller];
     name.siteCall = ++siteCalls[call.function + "@" + call.site];

@@ -105,10 +105,17 @@ std::vector<Call> ParseCalls(const std::wstring& logPath, std::vector<std::strin
     }
     std::istringstream in(line);
     Call call;
-    std::string mark;
-    in >> call.n >> call.function >> call.site >> mark >> call.error;
-    call.faulted = mark.rfind("FAULT", 0) == 0;
-    if (mark == "FAULT-UNKNOWN-ERROR") call.error = "unknown:" + call.error;
+    in >> call.n >> call.function >> call.site;
+    std::string word;
+    while (in >> word) {
+      if (word.rfind("via=", 0) == 0) {
+        call.via = word.substr(4);
+      } else if (word.rfind("FAULT", 0) == 0) {
+        call.faulted = true;
+        in >> call.error;
+        if (word == "FAULT-UNKNOWN-ERROR") call.error = "unknown:" + call.error;
+      }
+    }
     calls.push_back(call);
   }
   return calls;
