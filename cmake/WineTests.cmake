@@ -45,6 +45,8 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
     set_tests_properties(wine_tests_language_${name} PROPERTIES TIMEOUT 300 RUN_SERIAL ON
       ENVIRONMENT "${WINE_TEST_ENVIRONMENT};LC_ALL=${locale}.UTF-8;LAUNCHER_TEST_LANGUAGE=${name}")
   endforeach()
+
+  include(cmake/FaultTests.cmake)
 endif()
 
 if(NOT LAUNCHER_TEST_PROGRAM_BUILD)

@@ -3,6 +3,7 @@
 // for it; this program records that it ran and how, and ends at once.
 //
 // STANDIN_EMULATOR_LOG=<path>: append "<own exe name>|<argument text>" as one UTF-8 line.
+// STANDIN_EMULATOR_FILES=<path>: append the files beside this program (standin::AppendFolderFiles).
 // STANDIN_EMULATOR_EXIT=<decimal>: end with that process exit status (default 0), for instance
 // 3221225477 (0xC0000005) to look like a crash.
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <cwchar>
 #include <string>
 
+#include "folder_files.h"
 #include "standin_win32.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -20,6 +22,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
     standin::AppendUtf8Line(log, standin::Utf8(name + L"|" +
                                                  standin::ArgumentText(GetCommandLineW())));
+  }
+  const std::wstring files = standin::GetEnv(L"STANDIN_EMULATOR_FILES", &present);
+  if (present && !files.empty()) {
+    const std::wstring path = standin::ModulePath(nullptr);
+    standin::AppendFolderFiles(files, path.substr(0, path.find_last_of(L"\\/")));
   }
   const std::wstring exitStatus = standin::GetEnv(L"STANDIN_EMULATOR_EXIT", &present);
   if (present) return static_cast<int>(std::wcstoul(exitStatus.c_str(), nullptr, 10));

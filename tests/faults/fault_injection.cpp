@@ -1,0 +1,111 @@
+// The launcher is created suspended; its entry point (the C runtime's start-up, which runs
+// before any of the launcher's code) is replaced by a two-byte jump to itself; once the main
+// thread spins there, the system DLLs are loaded and initialised, and a remote thread loads the
+// fault plan library (LoadLibraryW), which rewrites the launcher's imports. Then the entry's
+// bytes are put back and the main thread runs on from the entry as if nothing had happened.
+#include "fault_injection.h"
+
+#include <winternl.h>
+
+#include <cstdint>
+
+namespace {
+
+bool Fail(RunningProcess& running, std::string& why, const std::string& what) {
+  why = what + " (error " + std::to_string(GetLastError()) + ")";
+  TerminateProcess(running.info.hProcess, 999);
+  WaitForSingleObject(running.info.hProcess, 5000);
+  CloseHandle(running.info.hProcess);
+  CloseHandle(running.info.hThread);
+  running.info = {};
+  return false;
+}
+
+bool Read(HANDLE process, std::uintptr_t at, void* out, std::size_t size) {
+  SIZE_T got = 0;
+  return ReadProcessMemory(process, reinterpret_cast<void*>(at), out, size, &got) && got == size;
+}
+
+bool Write(HANDLE process, std::uintptr_t at, const void* bytes, std::size_t size) {
+  DWORD old = 0;
+  if (!VirtualProtectEx(process, reinterpret_cast<void*>(at), size, PAGE_EXECUTE_READWRITE, &old)) return false;
+  SIZE_T put = 0;
+  const bool ok = WriteProcessMemory(process, reinterpret_cast<void*>(at), bytes, size, &put) && put == size;
+  VirtualProtectEx(process, reinterpret_cast<void*>(at), size, old, &old);
+  FlushInstructionCache(process, reinterpret_cast<void*>(at), size);
+  return ok;
+}
+
+// The image base of the process, from its PEB.
+bool ImageBase(HANDLE process, std::uintptr_t& base) {
+  using QueryFn = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  PROCESS_BASIC_INFORMATION info = {};
+  ULONG size = 0;
+  if (query == nullptr || query(process, ProcessBasicInformation, &info, sizeof info, &size) != 0) return false;
+  // PEB.ImageBaseAddress, at 0x10 in the 64-bit PEB.
+  return Read(process, reinterpret_cast<std::uintptr_t>(info.PebBaseAddress) + 0x10, &base, sizeof base) && base != 0;
+}
+
+}  // namespace
+
+bool StartWithLibrary(const std::wstring& program, const std::wstring& commandLine, const std::wstring& library,
+                      RunningProcess& running, std::string& why) {
+  std::wstring line = commandLine;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                      &startup, &running.info)) {
+    why = "CreateProcessW failed (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  const HANDLE process = running.info.hProcess;
+  std::uintptr_t base = 0;
+  if (!ImageBase(process, base)) return Fail(running, why, "no image base");
+  IMAGE_DOS_HEADER dos = {};
+  IMAGE_NT_HEADERS nt = {};
+  if (!Read(process, base, &dos, sizeof dos) || !Read(process, base + dos.e_lfanew, &nt, sizeof nt)) {
+    return Fail(running, why, "image headers unreadable");
+  }
+  const std::uintptr_t entry = base + nt.OptionalHeader.AddressOfEntryPoint;
+  unsigned char original[2] = {};
+  const unsigned char spin[2] = {0xEB, 0xFE};  // jmp $
+  if (!Read(process, entry, original, 2) || !Write(process, entry, spin, 2)) return Fail(running, why, "entry not patched");
+
+  // Run until the main thread spins at the entry, then hold it there.
+  ResumeThread(running.info.hThread);
+  CONTEXT context = {};
+  bool atEntry = false;
+  for (int i = 0; i < 2000 && !atEntry; ++i) {
+    Sleep(i < 20 ? 1 : 5);
+    SuspendThread(running.info.hThread);
+    context.ContextFlags = CONTEXT_CONTROL;
+    atEntry = GetThreadContext(running.info.hThread, &context) && context.Rip == entry;
+    if (!atEntry) ResumeThread(running.info.hThread);
+  }
+  if (!atEntry) return Fail(running, why, "never reached its entry point");
+
+  // LoadLibraryW is at the same address in every process of this Wine prefix: kernel32 is
+  // mapped at its preferred base.
+  const std::size_t bytes = (library.size() + 1) * sizeof(wchar_t);
+  void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  SIZE_T put = 0;
+  if (remote == nullptr || !WriteProcessMemory(process, remote, library.c_str(), bytes, &put)) {
+    return Fail(running, why, "library path not written");
+  }
+  const auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+  HANDLE thread = CreateRemoteThread(process, nullptr, 0, loadLibrary, remote, 0, nullptr);
+  if (thread == nullptr) return Fail(running, why, "CreateRemoteThread failed");
+  DWORD loaded = 0;
+  const bool ended = WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0;
+  GetExitCodeThread(thread, &loaded);
+  CloseHandle(thread);
+  if (!ended || loaded == 0) return Fail(running, why, "the fault plan library did not load");
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+
+  if (!Write(process, entry, original, 2)) return Fail(running, why, "entry not restored");
+  ResumeThread(running.info.hThread);
+  return true;
+}

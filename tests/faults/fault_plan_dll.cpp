@@ -1,0 +1,281 @@
+// The fault plan: a test-only library that the fault runner loads into a launcher it started
+// suspended (fault_injection.cpp), before the launcher's own code runs. Never linked into the
+// product.
+//
+// Where calls are intercepted: on load, the library rewrites the launcher module's import
+// address table, so every call the launcher's code (and the C runtime linked into it) makes to a
+// function of fault_table.h goes through an intercepting function here; GetProcAddress is one of
+// them, and a run-time lookup of a name in the table returns the intercepting function too, so
+// the calls found at run time (ntdll's Nt* calls, newer kernel32 calls) are covered the same way.
+// Each intercepted call gets the next order number, 1, 2, 3, ... across the whole run.
+//
+// The plan comes from the environment the runner starts the launcher with:
+//   FAULT_PLAN_LOG=<path>     one line per intercepted call: "<n> <function> <call site>", the
+//                             call site being the return address as an offset into the
+//                             launcher's image (hex), for an allocation also " via=<offset>":
+//                             the launcher code that called the C++ runtime's operator new
+//                             (found on the stack); the faulted call's line ends with
+//                             " FAULT <error>". Lines starting with '#' list the imports and
+//                             lookups that are not intercepted.
+//   FAULT_PLAN_AT=<n>         make the n-th intercepted call fail (none: count only)
+//   FAULT_PLAN_SITE=<function> <call site> <k>
+//                             or make the k-th call of that function from that call site fail:
+//                             the same call as FAULT_PLAN_AT names in a run that made a call
+//                             more or fewer elsewhere (Wine delivers a window message now and
+//                             then, and the window procedure allocates)
+//   FAULT_PLAN_ERROR=<name>   with which of its row's errors (default: the row's first)
+//
+// How an error is chosen: the runner picks one of the function's rows in fault_table.h; the call
+// does not reach the system and returns what the system returns on that failure (see the table's
+// `how`), except a short write, which writes half and reports that count as success.
+//
+// Why a run counts as a pass is the runner's business (fault_invariants.cpp): this library only
+// counts and fails calls.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "fault_table.h"
+
+namespace {
+
+using faults::How;
+using faults::kRowCount;
+using faults::kRows;
+
+enum RowId : int {
+#define FAULT_ID(name, ...) k_##name,
+  FAULT_TABLE(FAULT_ID)
+#undef FAULT_ID
+};
+
+// Every intercepted function is called as if it took twelve pointer-sized arguments: on x86-64
+// all of the table's arguments are integers or pointers, the caller reserves and cleans the
+// stack, and a callee reads only the arguments it declares, so the extra ones read are the
+// caller's own stack and are passed on unused.
+using Args = std::uintptr_t;
+using AnyCall = std::uintptr_t (*)(Args, Args, Args, Args, Args, Args, Args, Args, Args, Args, Args, Args);
+
+AnyCall g_real[kRowCount];
+std::uintptr_t g_imageBase;
+std::uintptr_t g_imageEnd;
+std::uintptr_t g_codeStart;  // the image's .text
+std::uintptr_t g_codeEnd;
+HANDLE g_log = INVALID_HANDLE_VALUE;
+long g_count;
+long g_faultAt;          // 0: count only
+int g_siteRow = -1;      // FAULT_PLAN_SITE: the function's row, call site and occurrence
+std::uintptr_t g_siteOffset;
+long g_siteOccurrence;
+long g_siteCalls;
+const char* g_errorName; // from FAULT_PLAN_ERROR, or null for the row's first
+
+void WriteLog(const char* text, std::size_t size) {
+  if (g_log == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(g_log, text, static_cast<DWORD>(size), &written, nullptr);
+}
+
+// The error of `row` named by the plan, or null when the row has no such error.
+const faults::Error* ChosenError(int row) {
+  const faults::Row& r = kRows[row];
+  if (g_errorName == nullptr) return &r.errors[0];
+  for (unsigned i = 0; i < r.errorCount; ++i) {
+    if (std::strcmp(r.errors[i].name, g_errorName) == 0) return &r.errors[i];
+  }
+  return nullptr;
+}
+
+// For an allocation made inside the C++ runtime linked into the launcher (operator new), the
+// launcher code that asked for it: the first value above on the stack that points into the
+// image's code just after a call instruction, other than the direct call site. The launcher has
+// no unwind tables to walk, and this names the allocating function well enough to find it.
+std::uintptr_t OuterSite(std::uintptr_t site, const std::uintptr_t* stack) {
+  for (int i = 0; i < 64; ++i) {
+    const std::uintptr_t value = stack[i];
+    if (value == site || value < g_codeStart + 5 || value >= g_codeEnd) continue;
+    if (reinterpret_cast<const unsigned char*>(value)[-5] == 0xE8) return value;  // call rel32
+  }
+  return 0;
+}
+
+// Numbers and logs the call; returns the error to fail it with, or null to let it through.
+const faults::Error* Enter(int row, void* returnAddress, const std::uintptr_t* stack) {
+  const long n = InterlockedIncrement(&g_count);
+  const auto site = reinterpret_cast<std::uintptr_t>(returnAddress);
+  bool fault = n == g_faultAt;
+  if (row == g_siteRow && site - g_imageBase == g_siteOffset) fault = ++g_siteCalls == g_siteOccurrence;
+  const faults::Error* error = fault ? ChosenError(row) : nullptr;
+  char line[160];
+  int size = 0;
+  if (site >= g_imageBase && site < g_imageEnd) {
+    size = std::snprintf(line, sizeof line, "%ld %s %llx", n, kRows[row].name,
+                         static_cast<unsigned long long>(site - g_imageBase));
+    const std::uintptr_t outer = row == k_malloc || row == k_calloc || row == k_realloc ? OuterSite(site, stack) : 0;
+    if (outer != 0) {
+      size += std::snprintf(line + size, sizeof line - size, " via=%llx",
+                            static_cast<unsigned long long>(outer - g_imageBase));
+    }
+  } else {
+    size = std::snprintf(line, sizeof line, "%ld %s outside", n, kRows[row].name);
+  }
+  if (fault) {
+    size += std::snprintf(line + size, sizeof line - size, error ? " FAULT %s" : " FAULT-UNKNOWN-ERROR %s",
+                          error ? error->name : g_errorName);
+  }
+  line[size++] = '\n';
+  WriteLog(line, static_cast<std::size_t>(size));
+  return error;
+}
+
+// What the failing call returns, with its out-parameters as the real call leaves them.
+std::uintptr_t Fail(int row, const faults::Error& error, Args* a) {
+  switch (row) {
+    case k_WriteFile:
+      if (a[3] != 0) *reinterpret_cast<DWORD*>(a[3]) = 0;
+      break;
+    case k_RegOpenKeyExW:
+    case k_RegOpenKeyExA:
+      if (a[4] != 0) *reinterpret_cast<HKEY*>(a[4]) = nullptr;
+      break;
+    default:
+      break;
+  }
+  switch (kRows[row].how) {
+    case How::FalseLastError:
+    case How::NullLastError:
+      SetLastError(error.code);
+      return 0;
+    case How::InvalidLastError:
+      SetLastError(error.code);
+      return row == k_GetFileAttributesW ? INVALID_FILE_ATTRIBUTES
+                                         : reinterpret_cast<std::uintptr_t>(INVALID_HANDLE_VALUE);
+    case How::WaitFailed:
+      SetLastError(error.code);
+      return WAIT_FAILED;
+    case How::ReturnsError:
+      return error.code;
+    case How::NullErrno:
+      errno = static_cast<int>(error.code);
+      return 0;
+  }
+  return 0;
+}
+
+AnyCall HookFor(int row);
+
+template <int Row>
+std::uintptr_t Hook(Args a1, Args a2, Args a3, Args a4, Args a5, Args a6, Args a7, Args a8, Args a9, Args a10,
+                    Args a11, Args a12) {
+  Args a[12] = {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12};
+  const faults::Error* error =
+      Enter(Row, __builtin_return_address(0), static_cast<const std::uintptr_t*>(__builtin_frame_address(0)));
+  if (error != nullptr && error->code == FAULT_SHORT_WRITE) {
+    if (Row == k_WriteFile) a[2] /= 2;
+    if (Row == k_NtWriteFile) a[6] /= 2;
+    error = nullptr;
+  }
+  if (error != nullptr) return Fail(Row, *error, a);
+  const std::uintptr_t result = g_real[Row](a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
+  if (Row == k_GetProcAddress && result != 0 && (a[1] >> 16) != 0) {
+    // A run-time lookup: hand out the intercepting function of a name in the table.
+    const char* name = reinterpret_cast<const char*>(a[1]);
+    const int found = faults::FindRow(name);
+    if (found >= 0 && found != k_GetProcAddress) {
+      g_real[found] = reinterpret_cast<AnyCall>(result);
+      return reinterpret_cast<std::uintptr_t>(HookFor(found));
+    }
+    char line[200];
+    const int size = std::snprintf(line, sizeof line, "# lookup not intercepted: %s\n", name);
+    WriteLog(line, static_cast<std::size_t>(size));
+  }
+  return result;
+}
+
+template <std::size_t... I>
+AnyCall HookAt(int row, std::index_sequence<I...>) {
+  static const AnyCall hooks[] = {&Hook<static_cast<int>(I)>...};
+  return hooks[row];
+}
+AnyCall HookFor(int row) { return HookAt(row, std::make_index_sequence<kRowCount>()); }
+
+// Points the launcher's imports of the table's functions at their intercepting functions.
+void RewriteImports(HMODULE image) {
+  auto* base = reinterpret_cast<BYTE*>(image);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  g_imageEnd = g_imageBase + nt->OptionalHeader.SizeOfImage;
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+    if (std::strncmp(reinterpret_cast<const char*>(section->Name), ".text", 8) == 0) {
+      g_codeStart = g_imageBase + section->VirtualAddress;
+      g_codeEnd = g_codeStart + section->Misc.VirtualSize;
+    }
+  }
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (dir.VirtualAddress == 0) return;
+  for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name != 0; ++desc) {
+    const char* module = reinterpret_cast<const char*>(base + desc->Name);
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (desc->OriginalFirstThunk ? desc->OriginalFirstThunk
+                                                                                         : desc->FirstThunk));
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const char* name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+      const int row = faults::FindRow(name);
+      char line[200];
+      if (row < 0 || lstrcmpiA(kRows[row].module, module) != 0) {
+        const int size = std::snprintf(line, sizeof line, "# import not intercepted: %s!%s\n", module, name);
+        WriteLog(line, static_cast<std::size_t>(size));
+        continue;
+      }
+      DWORD old = 0;
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+      g_real[row] = reinterpret_cast<AnyCall>(slots->u1.Function);
+      slots->u1.Function = reinterpret_cast<ULONG_PTR>(HookFor(row));
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+    }
+  }
+}
+
+// A copy of the environment variable's value that lives as long as the process, or null.
+char* Variable(const char* name) {
+  char buffer[1024];
+  const DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+  if (n == 0 || n >= sizeof buffer) return nullptr;
+  char* copy = static_cast<char*>(std::malloc(n + 1));
+  std::memcpy(copy, buffer, n + 1);
+  return copy;
+}
+
+void Start() {
+  if (const char* log = Variable("FAULT_PLAN_LOG")) {
+    g_log = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (const char* at = Variable("FAULT_PLAN_AT")) g_faultAt = std::strtol(at, nullptr, 10);
+  if (const char* site = Variable("FAULT_PLAN_SITE")) {
+    char function[128] = {};
+    unsigned long long offset = 0;
+    if (std::sscanf(site, "%127s %llx %ld", function, &offset, &g_siteOccurrence) == 3) {
+      g_siteRow = faults::FindRow(function);
+      g_siteOffset = static_cast<std::uintptr_t>(offset);
+    }
+  }
+  g_errorName = Variable("FAULT_PLAN_ERROR");
+  const HMODULE image = GetModuleHandleW(nullptr);
+  g_imageBase = reinterpret_cast<std::uintptr_t>(image);
+  RewriteImports(image);
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) Start();
+  return TRUE;
+}

@@ -1,0 +1,155 @@
+// Choosing the positions of a sweep from a counting run.
+#include "fault_positions.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "fault_table.h"
+#include "launcher_process.h"
+
+namespace faults {
+namespace {
+
+constexpr unsigned kSeeds[] = {1, 2, 3};
+constexpr int kPositionsPerSeed = 3;
+
+const Row* RowOf(const std::string& function) {
+  const int row = FindRow(function.c_str());
+  return row < 0 ? nullptr : &kRows[row];
+}
+
+Position At(const std::vector<Call>& calls, const std::vector<SiteName>& names, std::size_t index, unsigned errorIndex,
+            const std::string& why) {
+  Position p;
+  p.n = calls[index].n;
+  p.site = names[index];
+  p.offset = calls[index].site;
+  const Row* row = RowOf(calls[index].function);
+  p.error = row ? row->errors[errorIndex % row->errorCount].name : "";
+  p.why = why;
+  return p;
+}
+
+}  // namespace
+
+std::vector<SiteName> NameCalls(const std::vector<Call>& calls, const ImageSymbols& symbols) {
+  std::vector<SiteName> names;
+  std::map<std::string, int> seen;
+  std::map<std::string, int> siteCalls;
+  for (const Call& call : calls) {
+    SiteName name;
+    name.function = call.function;
+    name.caller = call.site;
+    if (symbols.loaded() && call.site != "outside") {
+      // The return address; the call itself is just before it.
+      const std::string function = symbols.FunctionAt(std::strtoull(call.site.c_str(), nullptr, 16) - 1);
+      if (!function.empty()) name.caller = function;
+      // An allocation of operator new is named by the launcher function that called it.
+      const std::string outer =
+          call.via.empty() ? std::string() : symbols.FunctionAt(std::strtoull(call.via.c_str(), nullptr, 16) - 1);
+      if (function.rfind("operator new", 0) == 0 && !outer.empty()) name.caller = "new in " + outer;
+    }
+    name.occurrence = ++seen[name.function + "\n" + name.caller];
+    name.siteCall = ++siteCalls[call.function + "@" + call.site];
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<PinnedRow> ReadPinnedRows(const std::wstring& path) {
+  std::vector<PinnedRow> rows;
+  for (const std::string& line : ReadLines(path)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    PinnedRow row;
+    in >> row.flow >> row.site.function >> row.site.occurrence >> row.error;
+    std::getline(in >> std::ws, row.site.caller);
+    if (!row.site.caller.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std::vector<SiteName>& names,
+                                       const std::vector<PinnedRow>& pinned, const char* flow,
+                                       std::vector<std::string>& notes) {
+  std::vector<Position> positions;
+  // Each distinct site's first and last call; the first with the row's first error, the last
+  // with its second (when it has one), so the sample meets every kind of error.
+  std::map<std::string, std::pair<std::size_t, std::size_t>> sites;
+  std::vector<std::string> order;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const std::string key = calls[i].function + "@" + calls[i].site;
+    auto found = sites.find(key);
+    if (found == sites.end()) {
+      sites[key] = {i, i};
+      order.push_back(key);
+    } else {
+      found->second.second = i;
+    }
+  }
+  for (const std::string& key : order) {
+    const auto& range = sites[key];
+    positions.push_back(At(calls, names, range.first, 0, "first"));
+    if (range.second != range.first) positions.push_back(At(calls, names, range.second, 1, "last"));
+  }
+  // Fixed seeds: the same positions for the same counting run.
+  for (unsigned seed : kSeeds) {
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < kPositionsPerSeed && !calls.empty(); ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      const std::size_t index = static_cast<std::size_t>((state >> 33) % calls.size());
+      positions.push_back(At(calls, names, index, static_cast<unsigned>(state >> 13), "seed " + std::to_string(seed)));
+    }
+  }
+  for (const PinnedRow& row : pinned) {
+    if (row.flow != flow) continue;
+    bool found = false;
+    for (std::size_t i = 0; i < calls.size() && !found; ++i) {
+      const SiteName& name = names[i];
+      if (name.function == row.site.function && name.caller == row.site.caller &&
+          name.occurrence == row.site.occurrence) {
+        Position p = At(calls, names, i, 0, "pinned");
+        p.error = row.error;
+        positions.push_back(p);
+        found = true;
+      }
+    }
+    if (!found) {
+      notes.push_back(std::string("pinned row no longer met: ") + flow + " " + row.site.function + " #" +
+                      std::to_string(row.site.occurrence) + " from " + row.site.caller);
+    }
+  }
+  return positions;
+}
+
+std::vector<Position> AllPositions(const std::vector<Call>& calls, const std::vector<SiteName>& names) {
+  // Every position once; a site's calls take its row's errors in turn, and a site with fewer
+  // calls than errors meets the rest at its first call.
+  std::vector<Position> positions;
+  std::map<std::string, unsigned> seen;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const unsigned occurrence = seen[calls[i].function + "@" + calls[i].site]++;
+    positions.push_back(At(calls, names, i, occurrence, "every"));
+  }
+  std::map<std::string, std::pair<std::size_t, unsigned>> sites;  // first call, number of calls
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    auto& site = sites.emplace(calls[i].function + "@" + calls[i].site, std::make_pair(i, 0u)).first->second;
+    ++site.second;
+  }
+  for (const auto& entry : sites) {
+    const Row* row = RowOf(calls[entry.second.first].function);
+    for (unsigned e = entry.second.second; row != nullptr && e < row->errorCount; ++e) {
+      positions.push_back(At(calls, names, entry.second.first, e, "every error"));
+    }
+  }
+  return positions;
+}
+
+std::string Describe(const Position& position) {
+  return position.site.function + " from " + position.site.caller + " #" + std::to_string(position.site.occurrence) +
+         " (+0x" + position.offset + ")";
+}
+
+}  // namespace faults
