@@ -24,10 +24,13 @@ mode=--all
 if [ $# -gt 0 ] && [[ $1 == --* ]] && [ "$1" != --flow ]; then mode=$1; shift; fi
 scripts/ensure-deps.sh
 mkdir -p "$out"
+# The x64 tree with the lane switched on (an existing tree keeps its other settings).
 if [ ! -f "$tree/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_FAULT_LANE=ON \
     -DCMAKE_TOOLCHAIN_FILE="${LAUNCHER_X64_TOOLCHAIN:-$root/cmake/toolchains/mingw-x86_64.cmake}" \
     >"$out/x64.configure.log" 2>&1 || { tail -30 "$out/x64.configure.log"; exit 1; }
+else
+  cmake "$tree" -DLAUNCHER_FAULT_LANE=ON >"$out/x64.configure.log" 2>&1 || { tail -30 "$out/x64.configure.log"; exit 1; }
 fi
 cmake --build "$tree" --target fault_tests -j"${LAUNCHER_JOBS:-2}" >"$out/fault-sweep.build.log" 2>&1 ||
   { tail -40 "$out/fault-sweep.build.log"; echo "fault-sweep: build failed ($out/fault-sweep.build.log)"; exit 1; }

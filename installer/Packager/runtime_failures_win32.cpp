@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <exception>
+#include <new>
 
 #include "launcher_error.h"
 
@@ -22,6 +23,10 @@ extern "C" void EndOnAbortSignal(int) { EndOnRuntimeFailure(); }
 }  // namespace
 
 void InstallRuntimeFailureHandlers() {
+  // Memory exhausted ends the run at the failing allocation: no exception travels through code
+  // built without unwind tables, where it could escape with the runtime's own exception code
+  // or end in a half-done state.
+  std::set_new_handler(EndOnRuntimeFailure);
   std::set_terminate(EndOnRuntimeFailure);
   // abort() raises SIGABRT before it reports anything, so a handler that never returns ends the
   // run before any box.

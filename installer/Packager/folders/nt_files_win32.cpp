@@ -168,6 +168,12 @@ DWORD CreateRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access
 
 }  // namespace
 
+bool NtFileCallsPresent() {
+  const NtCalls& calls = Nt();
+  return calls.createFile != nullptr && calls.queryDirectoryFile != nullptr && calls.setInformationFile != nullptr &&
+         calls.queryVolumeInformationFile != nullptr && calls.statusToError != nullptr;
+}
+
 DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
                    bool directory, PSECURITY_DESCRIPTOR security, HANDLE& opened) {
   return CreateRelative(parent, name, access, share, disposition, directory ? kFileDirectoryFile : 0, security,

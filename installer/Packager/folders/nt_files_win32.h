@@ -21,6 +21,10 @@ struct EntryIdentity {
 inline bool IsLinkAttributes(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 inline bool IsFolderAttributes(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
+// Whether every one of these calls was found: a folder that could be made but not listed or
+// removed again is not made at all.
+bool NtFileCallsPresent();
+
 // Opens `name` (no separators) in the folder open at `parent`, never following a link at the
 // name itself. `disposition` is FILE_OPEN or FILE_CREATE (ntdll values: 1, 2); `directory`
 // asks for a folder (created as one with FILE_CREATE); `security` applies to a new entry.

@@ -257,6 +257,7 @@ PSECURITY_DESCRIPTOR BuildWorkFolderSecurityDescriptor() {
 bool PrepareWorkFolder(std::wstring& workFolder) {
   WorkFolderHold& held = Held();
   if (held.folder.valid()) return false;  // one work folder per run
+  if (!NtFileCallsPresent()) return false;  // it could be made, but neither emptied nor removed
   const std::wstring base = GetWorkBaseFolder();
   if (base.empty()) return false;  // never fall back to a folder relative to the current one
   const std::wstring name = LoadResourceString(GetModuleHandleW(nullptr), kProductCodeStringId);
