@@ -35,8 +35,15 @@ LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setup
     return launcher_error::InstallFailed;
   }
 
-  LauncherError result = launcher_error::Success;
   const std::wstring commandLine = BuildSetupCommandLine(args, setupOptions, windowHandshake);
+  // A run that has already lost an allocation starts nothing it might not be able to see to the
+  // end; removing the folder is what the reserve was kept for.
+  if (steps.memoryRanShort()) {
+    steps.deleteFolderTree(workFolder);
+    return launcher_error::InstallFailed;
+  }
+
+  LauncherError result = launcher_error::Success;
   if (steps.runSetupAndWait(setupProgramPath, commandLine) == kSetupRunFailed) result = launcher_error::InstallFailed;
 
   steps.writeDriverModeMarkers(args);

@@ -25,10 +25,13 @@ struct InstallFlowSteps {
   int (*runSetupAndWait)(const std::wstring& program, const std::wstring& arguments);
   void (*writeDriverModeMarkers)(const std::wstring& args);
   void (*deleteFolderTree)(const std::wstring& folder);
+  // True once an allocation failed in this run (and was served from a reserve).
+  bool (*memoryRanShort)();
 };
 
 // Returns 0 or 1001. The setup's own outcome comes back through the control window. A payload
-// or PORTS.dat that could not be written whole, or a work folder whose path cannot be
-// confirmed, is deleted again and nothing is started.
+// or PORTS.dat that could not be written whole, a work folder whose path cannot be confirmed,
+// or memory that ran short before the setup starts: the folder is deleted again and nothing is
+// started.
 LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setupOptions,
                              const std::wstring& windowHandshake, const InstallFlowSteps& steps);

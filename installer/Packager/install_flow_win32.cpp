@@ -9,6 +9,7 @@
 #include "phase_timing_win32.h"
 #include "ports/ports_file_win32.h"
 #include "setup/driver_mode_markers_win32.h"
+#include "runtime_failures_win32.h"
 #include "setup/run_setup_win32.h"
 
 namespace {
@@ -55,4 +56,5 @@ const InstallFlowSteps kRealInstallFlowSteps = {
     RunSetupTimed,
     WriteMarkersTimed,
     DeleteTimed,
+    MemoryRanShort,
 };

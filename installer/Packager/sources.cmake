@@ -42,13 +42,13 @@ set(PACKAGER_WIN32_SOURCES
   phase_timing_win32.cpp
   ports/ports_file_win32.cpp
   retry_clock_win32.cpp
+  runtime_failures_win32.cpp
   setup/driver_mode_markers_win32.cpp
   setup/run_setup_win32.cpp
   startup_checks_win32.cpp)
 
 set(PACKAGER_EXECUTABLE_SOURCES
-  main_win32.cpp
-  runtime_failures_win32.cpp)
+  main_win32.cpp)
 
 file(GLOB_RECURSE _packager_found RELATIVE ${PACKAGER_DIR} CONFIGURE_DEPENDS ${PACKAGER_DIR}/*.cpp)
 set(_packager_listed

@@ -77,9 +77,32 @@ bool FaultInRemoval(const Baseline& baseline, const RunResult& run) {
   return run.faulted != nullptr && baseline.removalStart > 0 && run.faulted->n >= baseline.removalStart;
 }
 
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The existence test of the setup, or of a cleanup file, failed: the flows count the file as
+// missing, end with 1001 and keep the work folder for inspection.
+bool FaultInExistenceTest(const RunResult& run, const std::string& caller) {
+  return Is(run.faulted, {"GetFileAttributesW"}) && StartsWith(caller, "PathExists(");
+}
+
+// The cleanup library did not load, or its entry was not found: the flow passes over it.
+bool FaultInLibraryLoad(const RunResult& run, const std::string& caller) {
+  return Is(run.faulted, {"LoadLibraryExW", "LoadLibraryW"}) ||
+         (Is(run.faulted, {"GetProcAddress"}) && StartsWith(caller, "RunCleanupSteps("));
+}
+
 }  // namespace
 
-std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, const RunResult& run) {
+std::string NotTheLaunchersFault(const RunResult& run, const std::string& faultedCaller) {
+  if (Is(run.faulted, {"malloc"}) && faultedCaller == "__tmainCRTStartup" && run.outcome.exitCode == 0xC0000005ul &&
+      run.leftovers.empty() && !run.setupRan && run.libraryCalls.empty() && run.emulatorRuns.empty()) {
+    return "the C runtime's start-up code (mingw-w64 crtexe.c, before wWinMain) uses malloc's result unchecked";
+  }
+  return std::string();
+}
+
+std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, const RunResult& run,
+                                  const std::string& faultedCaller) {
   std::vector<std::string> broken;
   if (!run.startError.empty()) {
     broken.push_back("0: the run could not be started as planned: " + run.startError);
@@ -123,7 +146,9 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
     if (success && run.setupRan && !what.empty()) broken.push_back("3: success code on a payload that was not whole:" + what);
     if (run.setupRan && !what.empty()) broken.push_back("4: the setup ran on a payload that was not whole:" + what);
   } else {
-    if (success && run.libraryCalls.empty()) broken.push_back("3: success code, but the library entry was not called");
+    if (success && run.libraryCalls.empty() && !FaultInLibraryLoad(run, faultedCaller)) {
+      broken.push_back("3: success code, but the library entry was not called");
+    }
     if (success && run.emulatorRuns.empty()) broken.push_back("3: success code, but the emulator setup did not run");
     if (!run.libraryCalls.empty() && run.libraryFiles != baseline.payloadFiles) {
       broken.push_back("4: the library was called beside a payload that was not whole: " +
@@ -142,7 +167,8 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
   if (run.registryAfter != run.registryBefore) {
     broken.push_back("5: in the registry: " + FirstDifference(Sorted(run.registryBefore), Sorted(run.registryAfter)));
   }
-  if (!run.leftovers.empty()) {
+  const bool keptByRule = FaultInExistenceTest(run, faultedCaller) && code == 1001;
+  if (!run.leftovers.empty() && !keptByRule) {
     if (!FaultInRemoval(baseline, run)) {
       broken.push_back("5: the work folder stayed (" + std::to_string(run.leftovers.size()) + " entries, " +
                        run.leftovers.back() + ")");
@@ -186,7 +212,7 @@ Baseline BaselineOf(const Flow& flow, const std::vector<std::string>& expectedFi
 
 std::string PassNote(const RunResult& run) {
   if (run.leftovers.empty()) return std::string();
-  std::string text = "the work folder stayed after a fault in its removal:";
+  std::string text = "the work folder stayed:";
   for (std::size_t i = 0; i < run.leftovers.size() && i < 4; ++i) text += " " + run.leftovers[i];
   if (run.leftovers.size() > 4) text += " ... (" + std::to_string(run.leftovers.size()) + " entries)";
   return text;

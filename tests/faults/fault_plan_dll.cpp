@@ -133,6 +133,12 @@ const faults::Error* Enter(int row, void* returnAddress, const std::uintptr_t* s
   return error;
 }
 
+// Sets the error indicator of the C runtime's stream `stream` (msvcrt's FILE, whose _flag bit
+// _IOERR ferror reports); a null stream is left alone.
+void MarkStreamFailed(Args stream) {
+  if (stream != 0) reinterpret_cast<FILE*>(stream)->_flag |= _IOERR;
+}
+
 // What the failing call returns, with its out-parameters as the real call leaves them.
 std::uintptr_t Fail(int row, const faults::Error& error, Args* a) {
   switch (row) {
@@ -142,6 +148,27 @@ std::uintptr_t Fail(int row, const faults::Error& error, Args* a) {
     case k_RegOpenKeyExW:
     case k_RegOpenKeyExA:
       if (a[4] != 0) *reinterpret_cast<HKEY*>(a[4]) = nullptr;
+      break;
+    case k_GetSecurityInfo:
+      for (int i = 3; i <= 7; ++i) {
+        if (a[i] != 0) *reinterpret_cast<void**>(a[i]) = nullptr;
+      }
+      break;
+    // A failed write leaves the stream's error indicator set, as the runtime's own failure does.
+    case k_fwrite:
+      MarkStreamFailed(a[3]);
+      break;
+    case k_fputs:
+    case k_fputc:
+    case k_fprintf:
+    case k_vfprintf:
+      MarkStreamFailed(row == k_fprintf || row == k_vfprintf ? a[0] : a[1]);
+      break;
+    case k_fflush:
+      MarkStreamFailed(a[0]);
+      break;
+    case k_fclose:
+      g_real[row](a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
       break;
     default:
       break;
@@ -163,6 +190,10 @@ std::uintptr_t Fail(int row, const faults::Error& error, Args* a) {
     case How::NullErrno:
       errno = static_cast<int>(error.code);
       return 0;
+    case How::MinusOneErrno:
+    case How::ClosedMinusOneErrno:
+      errno = static_cast<int>(error.code);
+      return static_cast<std::uintptr_t>(-1);
   }
   return 0;
 }

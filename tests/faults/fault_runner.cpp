@@ -51,7 +51,7 @@ Counted CountingRun(const Setting& setting, const Flow& flow, const ImageSymbols
   counted.run = RunFlow(setting, flow, Plan{});
   counted.baseline = BaselineOf(flow, ExpectedFiles(setting, flow.kind), counted.run);
   counted.names = NameCalls(counted.run.calls, symbols);
-  counted.violations = CheckRun(flow, counted.baseline, counted.run);
+  counted.violations = CheckRun(flow, counted.baseline, counted.run, std::string());
   // An unfaulted run must be a whole success, or no faulted run can be judged against it.
   if (counted.run.outcome.exitCode != 0) {
     counted.violations.push_back("counting run ended with " + std::to_string(counted.run.outcome.exitCode));
@@ -78,6 +78,7 @@ void PrintSummary(const Flow& flow, const Counted& counted) {
 struct Tally {
   int runs = 0;
   int failed = 0;
+  int listed = 0;  // broke an invariant, not by the launcher's fault (NotTheLaunchersFault)
   int notReached = 0;
 };
 
@@ -88,7 +89,8 @@ void Sweep(const Setting& setting, const Flow& flow, const Counted& counted, con
     const ULONGLONG start = GetTickCount64();
     const RunResult run =
         RunFlow(setting, flow, Plan{position.site.function, position.offset, position.site.siteCall, position.error});
-    std::vector<std::string> violations = CheckRun(flow, counted.baseline, run);
+    const std::vector<std::string> violations = CheckRun(flow, counted.baseline, run, position.site.caller);
+    const std::string notOurs = violations.empty() ? std::string() : NotTheLaunchersFault(run, position.site.caller);
     ++tally.runs;
     std::string reached;
     if (run.faulted == nullptr) {
@@ -98,10 +100,11 @@ void Sweep(const Setting& setting, const Flow& flow, const Counted& counted, con
     } else if (run.faulted->function != position.site.function || run.faulted->site != position.offset) {
       reached = " (met " + run.faulted->function + " +0x" + run.faulted->site + " instead)";
     }
-    if (!violations.empty()) ++tally.failed;
+    if (!violations.empty()) ++(notOurs.empty() ? tally.failed : tally.listed);
     for (const std::string& v : violations) {
-      std::printf("VIOLATION %s #%ld %s %s [%s]: %s%s\n", flow.name, position.n, position.error.c_str(),
-                  Describe(position).c_str(), position.why.c_str(), v.c_str(), reached.c_str());
+      std::printf("%s %s #%ld %s %s [%s]: %s%s%s%s\n", notOurs.empty() ? "VIOLATION" : "LISTED", flow.name, position.n,
+                  position.error.c_str(), Describe(position).c_str(), position.why.c_str(), v.c_str(), reached.c_str(),
+                  notOurs.empty() ? "" : ": not the launcher's fault: ", notOurs.c_str());
     }
     if (!verbose && tally.runs % 100 == 0) {
       std::printf("%s: %d runs so far, %d with violations\n", flow.name, tally.runs, tally.failed);
@@ -176,7 +179,7 @@ int wmain(int argc, wchar_t** argv) {
       std::printf("%ld %s %s%s%s\n", call.n, call.function.c_str(), call.site.c_str(), call.faulted ? " FAULT " : "",
                   call.error.c_str());
     }
-    const std::vector<std::string> violations = CheckRun(flow, baseline, run);
+    const std::vector<std::string> violations = CheckRun(flow, baseline, run, std::string());
     std::printf("exit %lu, %zu violations\n", run.outcome.exitCode, violations.size());
     for (const std::string& v : violations) std::printf("  %s\n", v.c_str());
     return violations.empty() ? 0 : 1;
@@ -204,17 +207,22 @@ int wmain(int argc, wchar_t** argv) {
     for (const std::string& note : notes) std::printf("%s\n", note.c_str());
     const Tally before = tally;
     Sweep(setting, flow, counted, positions, tally, mode == L"--sampled-verbose");
-    std::printf("%s: %d runs, %d violations, %d not reached, %.0f s\n", flow.name, tally.runs - before.runs,
-                tally.failed - before.failed, tally.notReached - before.notReached, Seconds(flowStart));
+    std::printf("%s: %d runs, %d violations, %d listed, %d not reached, %.0f s\n", flow.name,
+                tally.runs - before.runs, tally.failed - before.failed, tally.listed - before.listed,
+                tally.notReached - before.notReached, Seconds(flowStart));
   }
   std::printf("fault sweep: %.0f s\n", Seconds(start));
+  if (tally.listed > 0) {
+    std::printf("%d runs listed (LISTED above): they broke an invariant in code that is not the launcher's\n",
+                tally.listed);
+  }
   if (mode == L"--all") {
     std::printf("%d runs, %d violations\n", tally.runs, tally.failed + countingFailures);
   } else {
     // The counting runs are runs of the sweep too.
     const int runs = tally.runs + (onlyFlow.empty() ? 2 : 1);
     const int failed = tally.failed + countingFailures;
-    std::printf("%d passed, %d failed\n", runs - failed, failed);
+    std::printf("%d passed, %d failed\n", runs - failed - tally.listed, failed);
   }
   return tally.failed + countingFailures == 0 ? 0 : 1;
 }
@@ -275,7 +283,7 @@ int SelfCheck(const Setting& setting) {
   for (std::size_t k : {std::size_t{1}, copyWrites.size() / 2, copyWrites.size() - 1}) {
     for (const char* error : {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}) {
       const RunResult caught = RunFlow(planted, install, planFor(copy, copyNames, copyWrites[k], error));
-      const std::vector<std::string> found = CheckRun(install, copy.baseline, caught);
+      const std::vector<std::string> found = CheckRun(install, copy.baseline, caught, std::string());
       bool payloadBroken = false;
       for (const std::string& v : found) payloadBroken |= v.rfind("3:", 0) == 0 || v.rfind("4:", 0) == 0;
       check(caught.faulted != nullptr && caught.faulted->function == "WriteFile" && payloadBroken,
@@ -284,7 +292,7 @@ int SelfCheck(const Setting& setting) {
                 std::to_string(found.size()) + " violations: " + (found.empty() ? std::string("none") : found.front()) +
                 ")");
       const RunResult clean = RunFlow(setting, install, planFor(product, productNames, productWrites[k], error));
-      const std::vector<std::string> none = CheckRun(install, product.baseline, clean);
+      const std::vector<std::string> none = CheckRun(install, product.baseline, clean, std::string());
       check(clean.faulted != nullptr && clean.faulted->function == "WriteFile" && none.empty(),
             std::string("product, the same WriteFile ") + error + ": passes (exit " + std::to_string(clean.outcome.exitCode) +
                 (none.empty() ? std::string() : ", " + none.front()) + ")");

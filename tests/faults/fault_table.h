@@ -7,8 +7,12 @@
 // module) of a name in this table: the lookup returns the intercepting function instead.
 // Imports that are not here are the calls that cannot fail on a valid argument (CloseHandle,
 // GetLastError, SetLastError, GetCurrentProcessId, GetTickCount, Sleep, critical sections,
-// unwinding, the message loop's Translate/Dispatch, RegCloseKey, FreeLibrary, LocalFree...);
-// the counting run lists them ("not intercepted") so a new import cannot slip by unseen.
+// unwinding, the message loop's Peek/Translate/Dispatch, ShowWindow, DefWindowProcW,
+// PostQuitMessage, RegCloseKey, FreeLibrary, LocalFree, FreeSid, EqualSid and IsValidSid (a
+// comparison, not a failure), string and memory functions, the runtime's start-up and exit
+// hooks, _close and _read, which the launcher does not use...); the counting run lists them
+// ("not intercepted") so a new import cannot slip by unseen. Of the lookups, RtlNtStatusToDosError
+// (a table) and wine_get_version (only looked up) cannot fail.
 //
 // How a call fails (the `how` column):
 //   FalseLastError     returns FALSE (0), error through SetLastError
@@ -17,7 +21,11 @@
 //                      error through SetLastError
 //   WaitFailed         returns WAIT_FAILED, error through SetLastError
 //   ReturnsError       returns the error itself (registry: a Win32 code; ntdll: an NTSTATUS)
-//   NullErrno          returns NULL, errno ENOMEM (the C runtime's allocation)
+//   NullErrno          returns NULL (or a count of 0), errno set (the C runtime: allocation,
+//                      opening a stream, fwrite; a stream's error indicator is set too)
+//   MinusOneErrno      returns -1 (EOF), errno set; a stream's error indicator is set too
+//   ClosedMinusOneErrno  closes for real, then returns -1 (EOF) with errno set: fclose, which
+//                      releases the stream whether or not its last write reached the disk
 // The pseudo-error SHORT_WRITE makes WriteFile (or NtWriteFile) write the first half of what it
 // was given and report success with that count: the short write a full disk gives midway.
 //
@@ -29,7 +37,9 @@
 
 // Errors that are not Win32 or NTSTATUS codes.
 #define FAULT_SHORT_WRITE 0xFFFF0001u
-#define FAULT_ENOMEM 12u  // errno ENOMEM
+#define FAULT_ENOMEM 12u  // errno values
+#define FAULT_EMFILE 24u
+#define FAULT_ENOSPC 28u
 
 // NTSTATUS values, as the SDK's ntstatus.h spells them (not included beside windows.h).
 #define FAULT_STATUS_ACCESS_DENIED 0xC0000022u
@@ -73,10 +83,20 @@
   X(GetTempPath2W, "kernel32.dll", NullLastError, FAULT_E(ERROR_ENVVAR_NOT_FOUND))               \
   X(GetWindowsDirectoryW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))       \
   X(ExpandEnvironmentStringsW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))  \
+  X(GetSystemDirectoryW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))        \
+  X(SetCurrentDirectoryW, "kernel32.dll", FalseLastError, FAULT_E(ERROR_ACCESS_DENIED),          \
+    FAULT_E(ERROR_PATH_NOT_FOUND))                                                                \
+  X(GetCurrentDirectoryW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))       \
+  X(GetEnvironmentVariableW, "kernel32.dll", NullLastError, FAULT_E(ERROR_ENVVAR_NOT_FOUND))     \
+  X(SetEnvironmentVariableW, "kernel32.dll", FalseLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))   \
   /* resources and strings */                                                                    \
   X(FindResourceW, "kernel32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_NAME_NOT_FOUND))        \
   X(FindResourceExW, "kernel32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_NAME_NOT_FOUND))      \
   X(LoadResource, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))               \
+  X(SizeofResource, "kernel32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_DATA_NOT_FOUND))       \
+  X(LockResource, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))               \
+  X(GetModuleHandleW, "kernel32.dll", NullLastError, FAULT_E(ERROR_MOD_NOT_FOUND))               \
+  X(GetVersionExW, "kernel32.dll", FalseLastError, FAULT_E(ERROR_INSUFFICIENT_BUFFER))           \
   X(LoadStringW, "user32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_NAME_NOT_FOUND))            \
   X(MultiByteToWideChar, "kernel32.dll", NullLastError, FAULT_E(ERROR_NO_UNICODE_TRANSLATION))   \
   X(WideCharToMultiByte, "kernel32.dll", NullLastError, FAULT_E(ERROR_NO_UNICODE_TRANSLATION))   \
@@ -94,11 +114,26 @@
   X(IsWow64Process, "kernel32.dll", FalseLastError, FAULT_E(ERROR_ACCESS_DENIED))                \
   X(CreateMutexW, "kernel32.dll", NullLastError, FAULT_E(ERROR_ACCESS_DENIED))                   \
   X(CreateSemaphoreW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))           \
+  X(ReleaseSemaphore, "kernel32.dll", FalseLastError, FAULT_E(ERROR_TOO_MANY_POSTS))             \
+  X(OpenMutexW, "kernel32.dll", NullLastError, FAULT_E(ERROR_FILE_NOT_FOUND),                    \
+    FAULT_E(ERROR_ACCESS_DENIED))                                                                 \
+  X(CreateBoundaryDescriptorW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))  \
+  /* memory and thread-local storage (the runtime's own use included) */                         \
+  X(VirtualAlloc, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))               \
+  X(VirtualProtect, "kernel32.dll", FalseLastError, FAULT_E(ERROR_ACCESS_DENIED))                \
+  X(VirtualQuery, "kernel32.dll", NullLastError, FAULT_E(ERROR_INVALID_PARAMETER))               \
+  X(TlsAlloc, "kernel32.dll", InvalidLastError, FAULT_E(ERROR_NO_MORE_ITEMS))                    \
+  X(TlsSetValue, "kernel32.dll", FalseLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))               \
   /* security and the registry */                                                                \
   X(OpenProcessToken, "advapi32.dll", FalseLastError, FAULT_E(ERROR_ACCESS_DENIED))              \
   X(OpenThreadToken, "advapi32.dll", FalseLastError, FAULT_E(ERROR_ACCESS_DENIED))               \
   X(GetTokenInformation, "advapi32.dll", FalseLastError, FAULT_E(ERROR_ACCESS_DENIED))           \
   X(AllocateAndInitializeSid, "advapi32.dll", FalseLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))  \
+  X(GetSecurityInfo, "advapi32.dll", ReturnsError, FAULT_E(ERROR_ACCESS_DENIED),                 \
+    FAULT_E(ERROR_NOT_ENOUGH_MEMORY))                                                             \
+  X(GetSecurityDescriptorControl, "advapi32.dll", FalseLastError,                                \
+    FAULT_E(ERROR_INVALID_SECURITY_DESCR))                                                        \
+  X(GetAce, "advapi32.dll", FalseLastError, FAULT_E(ERROR_INVALID_PARAMETER))                    \
   X(ConvertSidToStringSidW, "advapi32.dll", FalseLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))    \
   X(ConvertStringSecurityDescriptorToSecurityDescriptorW, "advapi32.dll", FalseLastError,        \
     FAULT_E(ERROR_NOT_ENOUGH_MEMORY))                                                             \
@@ -118,6 +153,13 @@
   X(CreateWindowExW, "user32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))              \
   X(PostMessageW, "user32.dll", FalseLastError, FAULT_E(ERROR_NOT_ENOUGH_QUOTA))                 \
   X(MessageBoxW, "user32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))                  \
+  X(DestroyWindow, "user32.dll", FalseLastError, FAULT_E(ERROR_INVALID_WINDOW_HANDLE))           \
+  X(GetMessageW, "user32.dll", InvalidLastError, FAULT_E(ERROR_INVALID_WINDOW_HANDLE))           \
+  X(LoadCursorW, "user32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_NAME_NOT_FOUND))            \
+  X(LoadIconW, "user32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_NAME_NOT_FOUND))              \
+  X(UpdateWindow, "user32.dll", FalseLastError, FAULT_E(ERROR_INVALID_WINDOW_HANDLE))            \
+  X(GetProcessWindowStation, "user32.dll", NullLastError, FAULT_E(ERROR_ACCESS_DENIED))          \
+  X(GetUserObjectInformationW, "user32.dll", FalseLastError, FAULT_E(ERROR_ACCESS_DENIED))       \
   /* ntdll, looked up at run time */                                                             \
   X(NtCreateFile, "ntdll.dll", ReturnsError, FAULT_E(FAULT_STATUS_ACCESS_DENIED),                \
     FAULT_E(FAULT_STATUS_SHARING_VIOLATION), FAULT_E(FAULT_STATUS_DISK_FULL),                     \
@@ -128,16 +170,36 @@
     FAULT_E(FAULT_SHORT_WRITE), FAULT_E(FAULT_STATUS_ACCESS_DENIED))                              \
   X(NtQueryDirectoryFile, "ntdll.dll", ReturnsError, FAULT_E(FAULT_STATUS_ACCESS_DENIED))        \
   X(NtQueryInformationFile, "ntdll.dll", ReturnsError, FAULT_E(FAULT_STATUS_ACCESS_DENIED))      \
+  X(NtQueryVolumeInformationFile, "ntdll.dll", ReturnsError, FAULT_E(FAULT_STATUS_ACCESS_DENIED))\
   X(NtSetInformationFile, "ntdll.dll", ReturnsError, FAULT_E(FAULT_STATUS_ACCESS_DENIED),        \
     FAULT_E(FAULT_STATUS_SHARING_VIOLATION), FAULT_E(FAULT_STATUS_CANNOT_DELETE))                 \
   /* the C runtime's allocation (operator new goes through malloc) */                            \
   X(malloc, "msvcrt.dll", NullErrno, FAULT_E(FAULT_ENOMEM))                                      \
   X(calloc, "msvcrt.dll", NullErrno, FAULT_E(FAULT_ENOMEM))                                      \
-  X(realloc, "msvcrt.dll", NullErrno, FAULT_E(FAULT_ENOMEM))
+  X(realloc, "msvcrt.dll", NullErrno, FAULT_E(FAULT_ENOMEM))                                     \
+  /* the C runtime's descriptors and streams */                                                  \
+  X(_open_osfhandle, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_EMFILE))                         \
+  X(_fdopen, "msvcrt.dll", NullErrno, FAULT_E(FAULT_EMFILE), FAULT_E(FAULT_ENOMEM))              \
+  X(fwrite, "msvcrt.dll", NullErrno, FAULT_E(FAULT_ENOSPC))                                      \
+  X(fputs, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                   \
+  X(fputc, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                   \
+  X(fprintf, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                 \
+  X(vfprintf, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                \
+  X(fflush, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                  \
+  X(fclose, "msvcrt.dll", ClosedMinusOneErrno, FAULT_E(FAULT_ENOSPC))
 
 namespace faults {
 
-enum class How { FalseLastError, NullLastError, InvalidLastError, WaitFailed, ReturnsError, NullErrno };
+enum class How {
+  FalseLastError,
+  NullLastError,
+  InvalidLastError,
+  WaitFailed,
+  ReturnsError,
+  NullErrno,
+  MinusOneErrno,
+  ClosedMinusOneErrno
+};
 
 struct Error {
   unsigned code;

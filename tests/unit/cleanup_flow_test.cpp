@@ -34,6 +34,7 @@ struct FakeMachine {
   bool libraryLoads = true;
   bool libraryHasEntry = true;
   int runResult = 0;
+  bool memoryRanShort = false;
   std::wstring programFiles = kProgramFiles;
   std::wstring commonPrograms = kCommonPrograms;
 
@@ -103,6 +104,7 @@ struct FakeMachine {
     s.programFilesFolder = [] { return current->programFiles; };
     s.commonProgramsFolder = [] { return current->commonPrograms; };
     s.removeFolderIfEmpty = [](const std::wstring& folder) { current->calls.push_back(L"remove " + folder); };
+    s.memoryRanShort = [] { return current->memoryRanShort; };
     return s;
   }
 
@@ -196,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
         // loaded or run from it, and it goes again.
         FlowCase{"WorkFolderPathNotConfirmed", [](FakeMachine& m) { m.pathConfirmed = false; }, 1001,
                  Join({{L"prepare"}, kExtractAll, {L"delete " + kWork}, kProductFolders})},
+        // An allocation failed on the way: nothing is loaded or run, and the folder goes.
+        FlowCase{"MemoryRanShort", [](FakeMachine& m) { m.memoryRanShort = true; }, 1001,
+                 Join({{L"prepare"}, kExtractAll, kTests64, {L"delete " + kWork}, kProductFolders})},
         FlowCase{"NoWorkFolder", [](FakeMachine& m) { m.workFolderReady = false; }, 1001,
                  Join({{L"prepare"}, kProductFolders})},
         // A file that cannot be written whole (disk full, access denied, no resource, no name)

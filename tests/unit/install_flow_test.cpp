@@ -17,6 +17,7 @@ struct FakeInstall {
   bool setupExists = true;
   bool portsWritten = true;
   int runResult = 0;
+  bool memoryRanShort = false;
   std::vector<std::wstring> calls;
   std::wstring ranProgram;
   std::wstring ranArguments;
@@ -63,6 +64,7 @@ struct FakeInstall {
     };
     s.writeDriverModeMarkers = [](const std::wstring& args) { current->calls.push_back(L"markers " + args); };
     s.deleteFolderTree = [](const std::wstring& folder) { current->calls.push_back(L"delete " + folder); };
+    s.memoryRanShort = [] { return current->memoryRanShort; };
     return s;
   }
 
@@ -137,6 +139,11 @@ TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
        {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       {"PORTS.dat not written whole, silent", L"-s1", [](FakeInstall& f) { f.portsWritten = false; }, true, 1001, {},
+       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+        L"delete C:\\T\\{P}\\"}},
+      // An allocation failed on the way (and was served from the reserve): nothing starts and
+      // the folder goes; no markers, as no setup was tried.
+      {"memory ran short, silent", L"-s1 -KM", [](FakeInstall& f) { f.memoryRanShort = true; }, true, 1001, {},
        {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       // A setup that could not start, or crashed without reporting a code: the markers are

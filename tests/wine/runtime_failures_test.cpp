@@ -9,8 +9,7 @@
 #include <string>
 
 #include "launcher_process.h"
-// Linked into the launcher's executable only, not into the library the tests use.
-#include "runtime_failures_win32.cpp"
+#include "runtime_failures_win32.h"
 
 namespace {
 
@@ -29,6 +28,11 @@ void SetOffRuntimeFailureInChild() {
     std::wstring text;
     text.reserve(text.max_size() + 1);  // beyond what a string can hold: the runtime throws
   }
+  if (which == L"memory") {
+    // More than any process gets: the reserve is given back, the second try fails as well.
+    void* volatile block = ::operator new(static_cast<std::size_t>(-1) / 2);
+    static_cast<void>(block);
+  }
   if (which == L"call") {
     std::function<void()> empty;
     empty();  // the runtime throws bad_function_call
@@ -45,7 +49,7 @@ std::wstring OwnPath() {
 }
 
 TEST(RuntimeFailures, EndTheProcessWith1001) {
-  for (const wchar_t* kind : {L"terminate", L"abort", L"length", L"call"}) {
+  for (const wchar_t* kind : {L"terminate", L"abort", L"length", L"memory", L"call"}) {
     SCOPED_TRACE(Utf8(kind));
     ProcessOptions options;
     options.program = OwnPath();

@@ -68,6 +68,11 @@ LauncherError RunPayloadSteps(const CleanupFlowSteps& steps) {
   if (!setupNamed || !steps.pathExists(setupPath)) result = launcher_error::InstallFailed;
   if (!libraryNamed || !steps.pathExists(libraryPath)) return launcher_error::InstallFailed;
   if (result != launcher_error::Success) return result;
+  // A run that has already lost an allocation loads and starts nothing.
+  if (steps.memoryRanShort()) {
+    steps.deleteFolderTree(workFolder);
+    return launcher_error::InstallFailed;
+  }
 
   CallCleanupEntry(steps, libraryPath);
   if (steps.runSetupAndWait(setupPath, kEmulatorSetupArguments) == kSetupRunFailed) result = launcher_error::InstallFailed;

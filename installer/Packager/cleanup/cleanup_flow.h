@@ -40,6 +40,8 @@ struct CleanupFlowSteps {
   std::wstring (*programFilesFolder)();
   std::wstring (*commonProgramsFolder)();
   void (*removeFolderIfEmpty)(const std::wstring& folder);
+  // True once an allocation failed in this run (and was served from a reserve).
+  bool (*memoryRanShort)();
 };
 
 constexpr char kCleanupEntryName[] = "RCVCLN_UninstPQCOMUSB";
@@ -50,7 +52,7 @@ constexpr wchar_t kStartMenuFolderName[] = L"\\VANTREL PQ Virtual Port Driver";
 
 // Writes the cleanup payload, calls the library's uninstall entry, runs the port-emulator setup
 // for the machine's word size with "/9", deletes the work folder, and offers the product's
-// folders for removal when empty (on every path). A payload that could not be written whole is
-// deleted again before any library loads or program starts. Returns 0 or 1001; never shows
-// anything.
+// folders for removal when empty (on every path). A payload that could not be written whole, or
+// memory that ran short before the library loads, has the work folder deleted again and nothing
+// loaded or started. Returns 0 or 1001; never shows anything.
 LauncherError RunCleanupSteps(const CleanupFlowSteps& steps);

@@ -7,6 +7,7 @@
 #include "payload/install_payload_win32.h"
 #include "payload/resource_extraction_win32.h"
 #include "payload/work_folder_win32.h"
+#include "runtime_failures_win32.h"
 #include "setup/run_setup_win32.h"
 
 namespace {
@@ -97,4 +98,5 @@ const CleanupFlowSteps kRealCleanupFlowSteps = {
     GetProgramFilesFolder,
     GetCommonProgramsFolder,
     RemoveFolderIfEmpty,
+    MemoryRanShort,
 };

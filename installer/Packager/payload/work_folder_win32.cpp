@@ -215,11 +215,30 @@ bool HeldFolderIsProtected(HANDLE folder) {
   return checks->readDescriptor(folder, facts) && IsProtectedWorkFolderDescriptor(facts, checks->descriptorsKept());
 }
 
-// Gives up the folder just made (still empty) and the hold.
+// Removes `name` in the folder open at `base` only if it is an empty folder and no link: all a
+// run that made a folder there but could not learn its identity can be sure it put there.
+void RemoveEmptyFolderAt(HANDLE base, const std::wstring& name) {
+  HANDLE opened = nullptr;
+  if (OpenRelative(base, name, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0, kNtFileOpen, true, nullptr, opened) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  const ScopedKernelHandle folder(opened);
+  EntryIdentity identity;
+  if (!IdentifyOpenEntry(folder.get(), identity) || IsLinkAttributes(identity.attributes)) return;
+  MarkForDeletion(folder.get());  // refused for a folder that is not empty
+}
+
+// Gives up the folder just made (still empty), if any, and the hold.
 void Abandon(WorkFolderHold& held) {
+  const bool made = held.folder.valid();
   held.folder.reset();
-  if (held.base.valid() && held.identity.fileIdKnown) {
-    DeleteTreeAt(held.base.get(), held.basePath, held.name, &held.identity, kRealRetryClock.nowMs());
+  if (made && held.base.valid()) {
+    if (held.identity.fileIdKnown) {
+      DeleteTreeAt(held.base.get(), held.basePath, held.name, &held.identity, kRealRetryClock.nowMs());
+    } else {
+      RemoveEmptyFolderAt(held.base.get(), held.name);
+    }
   }
   held.base.reset();
   held.identity = EntryIdentity();
