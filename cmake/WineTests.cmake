@@ -46,9 +46,8 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
       ENVIRONMENT "${WINE_TEST_ENVIRONMENT};LC_ALL=${locale}.UTF-8;LAUNCHER_TEST_LANGUAGE=${name}")
   endforeach()
 
-  # The fault lane is built and registered on request (scripts/fault-sweep.sh asks for it):
-  # its sampled sweep still meets the violations listed in tests/faults/pinned_positions.txt.
-  option(LAUNCHER_FAULT_LANE "Build the fault-injection lane and register its tests" OFF)
+  # The fault lane: its sampled sweep and self-check are part of the test command.
+  option(LAUNCHER_FAULT_LANE "Build the fault-injection lane and register its tests" ON)
   if(LAUNCHER_FAULT_LANE)
     include(cmake/FaultTests.cmake)
   endif()

@@ -19,6 +19,7 @@ namespace {
 constexpr std::uint16_t kLongFixture = IDR_LONG_FIXTURE;
 constexpr std::uint16_t kShortFixture = IDR_SHORT_FIXTURE;
 constexpr std::uint16_t kNoSuchResource = IDR_NO_SUCH_FIXTURE;
+constexpr std::uint16_t kEmptyFixture = IDR_EMPTY_FIXTURE;
 constexpr std::size_t kExtractionBuffer = 522;  // folder + "\" + name + terminator
 
 // The resource's bytes as the platform hands them out: what an extracted file must hold.
@@ -63,6 +64,8 @@ const ExtractionCase kCases[] = {
      {ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND}, After::NoFile},
     {"unknown id leaves an existing file alone", kNoSuchResource, Folder::Plain, Before::OtherFileThere,
      {ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND}, After::KeepsOtherFile},
+    // A size of 0 is what SizeofResource gives when it fails: never an empty payload file.
+    {"empty resource", kEmptyFixture, Folder::Plain, Before::Nothing, {ERROR_RESOURCE_DATA_NOT_FOUND}, After::NoFile},
     // No folder handle: the name alone reaches nothing.
     {"missing folder", kLongFixture, Folder::Missing, Before::Nothing,
      {ERROR_BAD_PATHNAME, ERROR_INVALID_HANDLE, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME}, After::NoFile},

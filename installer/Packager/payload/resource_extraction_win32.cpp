@@ -6,6 +6,17 @@
 #include "payload/image_pages_win32.h"
 #include "scoped_handles_win32.h"
 
+namespace {
+
+// The thread's last error, or `fallback` where the failing call set none (LockResource sets
+// none): a failure must never read as ERROR_SUCCESS.
+DWORD LastErrorOr(DWORD fallback) {
+  const DWORD error = GetLastError();
+  return error != ERROR_SUCCESS ? error : fallback;
+}
+
+}  // namespace
+
 DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, HANDLE folder, const std::wstring& folderPath,
                             const std::wstring& fileName) {
   // "%s\%s" into the 522-character buffer; a path that does not fit is refused, not cut.
@@ -15,12 +26,15 @@ DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, HANDLE fol
   }
 
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-  if (resource == nullptr) return GetLastError();
+  if (resource == nullptr) return LastErrorOr(ERROR_RESOURCE_NAME_NOT_FOUND);
+  // No payload file is empty: a size of 0 is SizeofResource failing, and writing it would leave
+  // an empty file where the payload expects one.
   const DWORD size = SizeofResource(module, resource);
+  if (size == 0) return LastErrorOr(ERROR_RESOURCE_DATA_NOT_FOUND);
   HGLOBAL loaded = LoadResource(module, resource);
-  if (loaded == nullptr) return GetLastError();
+  if (loaded == nullptr) return LastErrorOr(ERROR_RESOURCE_DATA_NOT_FOUND);
   const void* bytes = LockResource(loaded);
-  if (bytes == nullptr) return GetLastError();
+  if (bytes == nullptr) return LastErrorOr(ERROR_RESOURCE_DATA_NOT_FOUND);
 
   // No sharing: nobody opens the file while it is written. Write-through: the data has gone
   // to the disk when the call returns. One write straight from the loaded image.
@@ -29,7 +43,7 @@ DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, HANDLE fol
   if (createError != ERROR_SUCCESS) return createError;
   DWORD written = 0;
   const BOOL wrote = WriteFile(file.get(), bytes, size, &written, nullptr);
-  const DWORD writeError = wrote ? ERROR_SUCCESS : GetLastError();
+  const DWORD writeError = wrote ? ERROR_SUCCESS : LastErrorOr(ERROR_WRITE_FAULT);
   // Each file's bytes are read once: their image pages need not stay resident.
   ReleaseImagePages(bytes, size);
   if (!wrote) return writeError;
