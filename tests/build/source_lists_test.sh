@@ -28,7 +28,7 @@ cases=(
   "touch installer/Packager/stray.cpp|stray.cpp: on no list"
   "touch installer/Packager/payload/stray_win32.cpp|payload/stray_win32.cpp: on no list"
   "rm installer/Packager/window_handshake.cpp|window_handshake.cpp: listed, but there is no such"
-  "sed -i 's/^ *main_win32.cpp\$/&\\n&/' '$lists'|main_win32.cpp: on 2 lists"
+  "sed -i 's/^ *retry_clock_win32.cpp\$/&\\n&/' '$lists'|retry_clock_win32.cpp: on 2 lists"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r change expected <<<"$case"
