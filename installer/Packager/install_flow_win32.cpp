@@ -8,8 +8,8 @@
 #include "payload/work_folder_win32.h"
 #include "phase_timing_win32.h"
 #include "ports/ports_file_win32.h"
-#include "setup/driver_mode_markers_win32.h"
 #include "runtime_failures_win32.h"
+#include "setup/driver_mode_markers_win32.h"
 #include "setup/run_setup_win32.h"
 
 namespace {

@@ -69,6 +69,17 @@ std::size_t IndexOf(const RunResult& run, const Call* call) {
   return call == nullptr ? run.calls.size() : static_cast<std::size_t>(call - run.calls.data());
 }
 
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The cleanup library did not load, or its entry was not found (a lookup after the library
+// loaded): the flow passes over such a library.
+bool FaultInLibraryLoad(const RunResult& run, const std::string& caller) {
+  if (Is(run.faulted, {"LoadLibraryExW", "LoadLibraryW"})) return true;
+  const std::size_t loaded = std::min(FirstCallOf(run, "LoadLibraryExW"), FirstCallOf(run, "LoadLibraryW"));
+  return Is(run.faulted, {"GetProcAddress"}) && StartsWith(caller, "RunCleanupSteps(") &&
+         IndexOf(run, run.faulted) > loaded && loaded < run.calls.size();
+}
+
 // The fault hit the final deletion of the work folder: the run followed the unfaulted one up
 // to the fault (one fault, and the runs are deterministic), so a call numbered at or after the
 // baseline's removal start is part of that removal. A removal after an earlier failure never
@@ -77,18 +88,10 @@ bool FaultInRemoval(const Baseline& baseline, const RunResult& run) {
   return run.faulted != nullptr && baseline.removalStart > 0 && run.faulted->n >= baseline.removalStart;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // The existence test of the setup, or of a cleanup file, failed: the flows count the file as
 // missing, end with 1001 and keep the work folder for inspection.
 bool FaultInExistenceTest(const RunResult& run, const std::string& caller) {
   return Is(run.faulted, {"GetFileAttributesW"}) && StartsWith(caller, "PathExists(");
-}
-
-// The cleanup library did not load, or its entry was not found: the flow passes over it.
-bool FaultInLibraryLoad(const RunResult& run, const std::string& caller) {
-  return Is(run.faulted, {"LoadLibraryExW", "LoadLibraryW"}) ||
-         (Is(run.faulted, {"GetProcAddress"}) && StartsWith(caller, "RunCleanupSteps("));
 }
 
 }  // namespace
