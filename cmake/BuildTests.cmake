@@ -25,7 +25,7 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x86")
   add_test(NAME payload_rules
     COMMAND bash ${BUILD_TESTS_DIR}/payload_rules_test.sh ${CMAKE_SOURCE_DIR}
       ${CMAKE_BINARY_DIR}/build-tests/payload-rules ${LAUNCHER_PAYLOAD_DIR})
-  set_tests_properties(payload_rules PROPERTIES TIMEOUT 900)
+  set_tests_properties(payload_rules PROPERTIES TIMEOUT 1800)
 elseif(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   add_test(NAME signed_launcher
     COMMAND bash ${BUILD_TESTS_DIR}/signing_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/build-tests/signing

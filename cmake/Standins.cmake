@@ -34,13 +34,16 @@ if(NOT LAUNCHER_PAYLOAD_DIR STREQUAL STANDIN_DEFAULT_PAYLOAD_DIR)
     RESULT_VARIABLE _payload_check_result
     OUTPUT_VARIABLE _payload_left_out
     ERROR_VARIABLE _payload_check_error)
+  # Indented, so CMake prints each line as it is instead of wrapping it.
+  string(STRIP "${_payload_check_error}" _payload_check_error)
+  string(REPLACE "\n" "\n  " _payload_check_error "  ${_payload_check_error}")
+  string(STRIP "${_payload_left_out}" _payload_left_out)
+  string(REPLACE "\n" "\n  " _payload_left_out "  ${_payload_left_out}")
   if(NOT _payload_check_result EQUAL 0)
-    message(FATAL_ERROR "LAUNCHER_PAYLOAD_DIR ${LAUNCHER_PAYLOAD_DIR} cannot be built into the launcher:\n"
-      "${_payload_check_error}")
+    message(FATAL_ERROR "LAUNCHER_PAYLOAD_DIR cannot be built into the launcher:\n${_payload_check_error}")
   endif()
-  if(_payload_left_out)
-    message(WARNING "LAUNCHER_PAYLOAD_DIR ${LAUNCHER_PAYLOAD_DIR} holds files the launcher leaves out:\n"
-      "${_payload_left_out}")
+  if(NOT _payload_left_out STREQUAL "  ")
+    message(WARNING "LAUNCHER_PAYLOAD_DIR holds files the launcher leaves out:\n${_payload_left_out}")
   endif()
 endif()
 
