@@ -23,6 +23,30 @@ set(STANDIN_DEFAULT_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/standin-payload)
 set(LAUNCHER_PAYLOAD_DIR ${STANDIN_DEFAULT_PAYLOAD_DIR} CACHE PATH
   "Folder with the launcher's 80 payload files: install files in the work-folder layout, cleanup files in cleanup/")
 
+# A payload folder of one's own is checked before anything is generated or built from it: every
+# file of the table there, each a regular file of less than 4 GiB, together within what a 32-bit
+# launcher can carry (tools/payload_folder.py); files the table does not name are left out, and
+# said so.
+if(NOT LAUNCHER_PAYLOAD_DIR STREQUAL STANDIN_DEFAULT_PAYLOAD_DIR)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/payload_summary.py --check-only
+      --folders ${PAYLOAD_TABLE_FOLDERS} --files ${PAYLOAD_TABLE_FILES} --payload-dir ${LAUNCHER_PAYLOAD_DIR}
+    RESULT_VARIABLE _payload_check_result
+    OUTPUT_VARIABLE _payload_left_out
+    ERROR_VARIABLE _payload_check_error)
+  # Indented, so CMake prints each line as it is instead of wrapping it.
+  string(STRIP "${_payload_check_error}" _payload_check_error)
+  string(REPLACE "\n" "\n  " _payload_check_error "  ${_payload_check_error}")
+  string(STRIP "${_payload_left_out}" _payload_left_out)
+  string(REPLACE "\n" "\n  " _payload_left_out "  ${_payload_left_out}")
+  if(NOT _payload_check_result EQUAL 0)
+    message(FATAL_ERROR "LAUNCHER_PAYLOAD_DIR cannot be built into the launcher:\n${_payload_check_error}")
+  endif()
+  if(NOT _payload_left_out STREQUAL "  ")
+    message(WARNING "LAUNCHER_PAYLOAD_DIR holds files the launcher leaves out:\n${_payload_left_out}")
+  endif()
+endif()
+
 # The payload table, read once for the payload folder and the resource script: the RCDATA
 # lines, the file-name strings and the list of files (payload_files.cmake).
 execute_process(
@@ -36,7 +60,8 @@ if(NOT _payload_rc_result EQUAL 0)
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PAYLOAD_TABLE_FOLDERS} ${PAYLOAD_TABLE_FILES}
-  ${CMAKE_SOURCE_DIR}/tools/payload_rc.py ${CMAKE_SOURCE_DIR}/tools/payload_def.py)
+  ${CMAKE_SOURCE_DIR}/tools/payload_rc.py ${CMAKE_SOURCE_DIR}/tools/payload_def.py
+  ${CMAKE_SOURCE_DIR}/tools/payload_summary.py ${CMAKE_SOURCE_DIR}/tools/payload_folder.py)
 include(${LAUNCHER_GENERATED_RESOURCE_DIR}/payload_files.cmake)
 list(TRANSFORM LAUNCHER_PAYLOAD_RELATIVE_FILES PREPEND "${LAUNCHER_PAYLOAD_DIR}/"
   OUTPUT_VARIABLE LAUNCHER_PAYLOAD_FILES)
@@ -130,17 +155,7 @@ if(LAUNCHER_PAYLOAD_DIR STREQUAL STANDIN_DEFAULT_PAYLOAD_DIR)
   add_custom_target(standin_payload ALL DEPENDS ${LAUNCHER_PAYLOAD_FILES})
   set(STANDIN_PAYLOAD_TARGET standin_payload)
 else()
-  # A payload of one's own must be complete before anything is built from it.
-  set(_missing_payload_files "")
-  foreach(_file IN LISTS LAUNCHER_PAYLOAD_FILES)
-    if(NOT EXISTS "${_file}")
-      list(APPEND _missing_payload_files "${_file}")
-    endif()
-  endforeach()
-  if(_missing_payload_files)
-    list(JOIN _missing_payload_files "\n  " _missing_text)
-    message(FATAL_ERROR "LAUNCHER_PAYLOAD_DIR lacks these payload files:\n  ${_missing_text}")
-  endif()
+  # A payload of one's own was checked above.
   set(STANDIN_PAYLOAD_TARGET "")
 endif()
 

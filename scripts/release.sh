@@ -55,8 +55,10 @@ say() { echo "release: [$(( $(date +%s) - start )) s] $*"; }
 scripts/ensure-deps.sh
 table=(--folders installer/Packager/payload/payload_folders.def
        --files installer/Packager/payload/payload_files.def --payload-dir "$payload")
+# Every file there, regular, small enough for a resource and for a 32-bit launcher; what the
+# table does not name is said here and listed in the report.
 python3 tools/payload_summary.py "${table[@]}" --check-only ||
-  die "the payload folder $payload is incomplete (the files above are missing)"
+  die "the payload folder $payload cannot be built into the launcher (see above)"
 
 signer=
 if [ -n "$sign" ]; then
@@ -127,6 +129,7 @@ cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$first"/CMakeFiles/*/C
 [ -x "$cxx" ] || die "cannot tell which compiler built the product"
 summary=$(python3 tools/payload_summary.py "${table[@]}") || die "cannot read the payload folder $payload"
 value() { sed -n "s/^$1 //p" <<<"$summary"; }
+left_out=$(value unlisted)
 if [ -n "$sign" ]; then
   signed="yes: SHA-256 by $signer, signing time $SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')), no timestamp server"
 else
@@ -160,6 +163,12 @@ field() { printf '%-19s %s\n' "$1:" "$2"; }
   field "payload files" "$(value files)"
   field "payload bytes" "$(value bytes)"
   field "payload digest" "$(value digest)"
+  if [ -n "$left_out" ]; then
+    field "payload left out" "$(wc -l <<<"$left_out") files of the payload folder that the payload table does not name:"
+    sed 's/^/  /' <<<"$left_out"
+  else
+    field "payload left out" none
+  fi
   field compiler "$("$cxx" --version | head -1), with its C++ runtime ($(package_of "$cxx"))"
   field binutils "$(package_of "$(cached CMAKE_LINKER)")"
   field "mingw-w64 runtime" "$(package_of "/usr/$("$cxx" -dumpmachine)/lib/libkernel32.a")"

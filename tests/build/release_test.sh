@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The release command (scripts/release.sh) on a complete payload folder, signed with a throwaway
 # certificate: the output folder holds the product, SHA256SUMS and the report and nothing else,
-# SHA256SUMS verifies, the report's figures are those of the file and the payload, the signature
-# verifies, and the password is nowhere. Each failure found before building (a payload file
+# SHA256SUMS verifies, the report's figures are those of the file and the payload, the files the
+# payload table does not name are listed as left out (a case-only twin as the likely typo) and
+# counted nowhere, the signature verifies, and the password is nowhere. Each failure found before building (a payload file
 # missing, a wrong or no password, an output folder that exists) fails with its message, builds
 # nothing and leaves no output folder; so does a build that fails. A difference between two
 # builds is located.
@@ -23,10 +24,12 @@ cached() { sed -n "s/^$1:[A-Z]*=//p" "$tree/CMakeCache.txt"; }
 release() { bash "$root/scripts/release.sh" "$@"; }
 
 # --- Failures found before building ----------------------------------------------------------
-# The payload without one file (a folder of links: no 21 MB copy).
+# Copies of the payload folder as hard links (no 21 MB copy; a link would be refused).
+copy_payload() { cp -rl "$payload" "$1" 2>/dev/null || { rm -rf "$1" && cp -r "$payload" "$1"; }; }
+# The payload without one file.
 gone=pqusb/PQUSB710/PQUSBXP/DPInst.exe
 [ -f "$payload/$gone" ] || { echo "FAIL: the payload folder has no $gone to remove"; exit 1; }
-cp -rs "$payload" "$work/incomplete-payload" && rm "$work/incomplete-payload/$gone"
+copy_payload "$work/incomplete-payload" && rm "$work/incomplete-payload/$gone"
 mkdir -p "$work/out/exists" && echo kept >"$work/out/exists/earlier-release.txt"
 # case | LAUNCHER_SIGN_PASSWORD ("-": unset) | output folder | arguments | message
 cases=(
@@ -73,8 +76,12 @@ grep -q "^release: FAILED: the build in $LAUNCHER_BUILD_ROOT/release-builds/firs
 [ -z "$(ls -A "$work/out" | grep -v '^exists$')" ] || fail "a failed build left $(ls -A "$work/out" | tr '\n' ' ')"
 
 # --- A signed release ------------------------------------------------------------------------
+# From the payload with two files the table does not name: an extra one and a case-only twin.
+copy_payload "$work/payload-with-extras"
+echo "notes" >"$work/payload-with-extras/pqusb/notes.txt"
+cp "$payload/setup.ini" "$work/payload-with-extras/SETUP.INI"
 out=$work/out/release
-LAUNCHER_SIGN_PASSWORD=$pass release --payload "$payload" --sign "$p12" --out "$out" \
+LAUNCHER_SIGN_PASSWORD=$pass release --payload "$work/payload-with-extras" --sign "$p12" --out "$out" \
   -DLAUNCHER_VERSION="$(cached LAUNCHER_VERSION)" -DLAUNCHER_MANIFEST_VERSION="$(cached LAUNCHER_MANIFEST_VERSION)" \
   -DLAUNCHER_VERSION_LETTER="$(cached LAUNCHER_VERSION_LETTER)" >"$work/release.log" 2>&1 ||
   { tail -40 "$work/release.log"; echo "FAIL: the signed release failed"; exit 1; }
@@ -88,6 +95,7 @@ exe=$out/PQVirtualPortDriverSetup.exe
   fail "SHA256SUMS lists: $(cut -d' ' -f3 "$out/SHA256SUMS" | tr '\n' ' ')"
 
 # The report's figures, each against the file, the payload folder, the tree's cache or the system.
+# The payload's figures are those of the folder without the two extra files.
 report() { sed -n "s/^$1: *//p" "$out/release-report.txt"; }
 payload_listing() { (cd "$payload" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
 # figure | the report's value | the value it must have
@@ -117,6 +125,13 @@ for figure in "${contained[@]}"; do
   IFS='|' read -r wanted reported <<<"$figure"
   [[ "$reported" == *"$wanted"* ]] || fail "the report says '$reported', without '$wanted'"
 done
+left_out=$(sed -n '/^payload left out:/,/^[^ ]/p' "$out/release-report.txt" | grep '^  ')
+[ "$(report 'payload left out')" = "2 files of the payload folder that the payload table does not name:" ] ||
+  fail "the report's payload left out is '$(report 'payload left out')'"
+[ "$left_out" = "$(printf '  %s\n' "SETUP.INI (differs from the table's setup.ini only in case: likely a typo)" pqusb/notes.txt)" ] ||
+  fail "the report lists as left out: $left_out"
+grep -qF "left out, not in the payload table: pqusb/notes.txt" "$work/release.log" ||
+  fail "the release did not say what it leaves out"
 
 osslsigncode verify -CAfile "$work/cert/cert.pem" -in "$exe" >"$work/verify.log" 2>&1 ||
   { cat "$work/verify.log"; fail "the released product's signature does not verify"; }

@@ -51,6 +51,8 @@ struct ExtractionCase {
   Before before;
   std::set<DWORD> results;
   After after;
+  // Not 0: SizeofResource fails as the system does, returning 0 with this last error.
+  DWORD sizeCallError = ERROR_SUCCESS;
 };
 
 const ExtractionCase kCases[] = {
@@ -64,8 +66,17 @@ const ExtractionCase kCases[] = {
      {ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND}, After::NoFile},
     {"unknown id leaves an existing file alone", kNoSuchResource, Folder::Plain, Before::OtherFileThere,
      {ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND}, After::KeepsOtherFile},
-    // A size of 0 is what SizeofResource gives when it fails: never an empty payload file.
-    {"empty resource", kEmptyFixture, Folder::Plain, Before::Nothing, {ERROR_RESOURCE_DATA_NOT_FOUND}, After::NoFile},
+    // An empty payload file is a file: a size of 0 with no error set.
+    {"empty resource", kEmptyFixture, Folder::Plain, Before::Nothing, {ERROR_SUCCESS}, After::HoldsResource},
+    {"empty resource where a file stands", kEmptyFixture, Folder::Plain, Before::OtherFileThere,
+     {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS}, After::KeepsOtherFile},
+    // The size call failing reads as 0 too; its last error ends the extraction before any file.
+    {"size call fails", kLongFixture, Folder::Plain, Before::Nothing, {ERROR_NOT_ENOUGH_MEMORY}, After::NoFile,
+     ERROR_NOT_ENOUGH_MEMORY},
+    {"size call fails on an empty resource", kEmptyFixture, Folder::Plain, Before::Nothing,
+     {ERROR_RESOURCE_DATA_NOT_FOUND}, After::NoFile, ERROR_RESOURCE_DATA_NOT_FOUND},
+    {"size call fails where a file stands", kShortFixture, Folder::Plain, Before::OtherFileThere,
+     {ERROR_INVALID_HANDLE}, After::KeepsOtherFile, ERROR_INVALID_HANDLE},
     // No folder handle: the name alone reaches nothing.
     {"missing folder", kLongFixture, Folder::Missing, Before::Nothing,
      {ERROR_BAD_PATHNAME, ERROR_INVALID_HANDLE, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME}, After::NoFile},
@@ -86,12 +97,26 @@ const ExtractionCase kCases[] = {
 
 const std::string kOtherContent = "content written before the extraction, longer than the short fixture";
 
+// SizeofResource failing as the system does: 0, with the case's error as the last error.
+DWORD failingSizeError = ERROR_SUCCESS;
+DWORD WINAPI FailingSizeofResource(HMODULE, HRSRC) {
+  SetLastError(failingSizeError);
+  return 0;
+}
+const ResourceCalls kFailingSizeCall = {FailingSizeofResource};
+
 // Every case on this program's own image, as the launcher extracts from its own.
 TEST(ResourceExtraction, CasesOnThisProgramsOwnFixtures) {
   HMODULE self = GetModuleHandleW(nullptr);
   ASSERT_GT(RawData(self, kLongFixture).size(), RawData(self, kShortFixture).size());
   ASSERT_LT(RawData(self, kShortFixture).size(), kOtherContent.size());
   ASSERT_FALSE(RawData(self, kShortFixture).empty());
+  // The empty fixture exists and has no bytes; the size call says so without an error.
+  HRSRC empty = FindResourceW(self, MAKEINTRESOURCEW(kEmptyFixture), RT_RCDATA);
+  ASSERT_NE(empty, nullptr);
+  SetLastError(ERROR_SUCCESS);
+  ASSERT_EQ(SizeofResource(self, empty), 0u);
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 
   {
     int number = 0;
@@ -133,7 +158,11 @@ TEST(ResourceExtraction, CasesOnThisProgramsOwnFixtures) {
       }
 
       const ScopedKernelHandle opened = OpenFolderHandle(c.folder == Folder::Missing ? folder : real);
+      failingSizeError = c.sizeCallError;
+      const ResourceCalls* before =
+          c.sizeCallError != ERROR_SUCCESS ? SetResourceCallsForTesting(&kFailingSizeCall) : nullptr;
       const DWORD result = ExtractResourceToFile(self, c.id, opened.valid() ? opened.get() : nullptr, folder, name);
+      if (c.sizeCallError != ERROR_SUCCESS) SetResourceCallsForTesting(before);
       if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
 
       EXPECT_EQ(c.results.count(result), 1u) << "result " << result;

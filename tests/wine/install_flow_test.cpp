@@ -47,7 +47,8 @@ TEST_F(InstallRun, SilentInstallRunsTheSetupBesideTheWholePayload) {
   ASSERT_FALSE(report_.empty()) << "the setup did not run";
   EXPECT_EQ(First(report_, "current_folder"), Utf8(WorkFolder()));
 
-  // Every payload file was in its folder, byte for byte, while the setup ran.
+  // Every payload file was in its folder, byte for byte, while the setup ran; an empty one too
+  // (tests/build/empty_payload_file_test.sh runs this with such a payload).
   std::map<std::string, std::string> seen;
   for (auto it = report_.lower_bound("file"); it != report_.upper_bound("file"); ++it) {
     const std::size_t bar = it->second.find('|');
@@ -56,8 +57,8 @@ TEST_F(InstallRun, SilentInstallRunsTheSetupBesideTheWholePayload) {
   for (const PayloadEntry& entry : InstallPayload) {
     const std::wstring folder = FindPayloadFolder(entry.folderNumber)->relativePath;
     const std::wstring relative = folder.empty() ? entry.fileName : folder + L"\\" + entry.fileName;
+    ASSERT_TRUE(FileExists(PayloadDir() + L"\\" + relative)) << Utf8(relative);
     const std::string bytes = ReadFileBytes(PayloadDir() + L"\\" + relative);
-    ASSERT_FALSE(bytes.empty()) << Utf8(relative);
     EXPECT_EQ(seen[Utf8(relative)], std::to_string(bytes.size()) + "|" + standin::Fnv1a64Hex(standin::Fnv1a64(bytes)))
         << Utf8(relative);
   }

@@ -15,7 +15,16 @@ DWORD LastErrorOr(DWORD fallback) {
   return error != ERROR_SUCCESS ? error : fallback;
 }
 
+const ResourceCalls kRealResourceCalls = {SizeofResource};
+const ResourceCalls* resourceCalls = &kRealResourceCalls;
+
 }  // namespace
+
+const ResourceCalls* SetResourceCallsForTesting(const ResourceCalls* calls) {
+  const ResourceCalls* before = resourceCalls;
+  resourceCalls = calls != nullptr ? calls : &kRealResourceCalls;
+  return before;
+}
 
 DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, HANDLE folder, const std::wstring& folderPath,
                             const std::wstring& fileName) {
@@ -27,10 +36,12 @@ DWORD ExtractResourceToFile(HMODULE module, std::uint16_t resourceId, HANDLE fol
 
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (resource == nullptr) return LastErrorOr(ERROR_RESOURCE_NAME_NOT_FOUND);
-  // No payload file is empty: a size of 0 is SizeofResource failing, and writing it would leave
-  // an empty file where the payload expects one.
-  const DWORD size = SizeofResource(module, resource);
-  if (size == 0) return LastErrorOr(ERROR_RESOURCE_DATA_NOT_FOUND);
+  // A size of 0 is an empty payload file, or the call failing: only the last error, cleared
+  // before the call, tells the two apart. An empty file is written like any other.
+  SetLastError(ERROR_SUCCESS);
+  const DWORD size = resourceCalls->sizeofResource(module, resource);
+  const DWORD sizeError = GetLastError();
+  if (size == 0 && sizeError != ERROR_SUCCESS) return sizeError;
   HGLOBAL loaded = LoadResource(module, resource);
   if (loaded == nullptr) return LastErrorOr(ERROR_RESOURCE_DATA_NOT_FOUND);
   const void* bytes = LockResource(loaded);

@@ -5,7 +5,7 @@
 
 #define IDR_LONG_FIXTURE 7001   // the longer fixture
 #define IDR_SHORT_FIXTURE 7002  // the shorter one, to overwrite the longer
-#define IDR_EMPTY_FIXTURE 7003  // no bytes at all: what a failed size read looks like
+#define IDR_EMPTY_FIXTURE 7003  // no bytes at all: an empty payload file
 #define IDR_NO_SUCH_FIXTURE 7999  // an id no resource has
 
 #endif
