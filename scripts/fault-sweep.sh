@@ -16,9 +16,10 @@
 # Environment: LAUNCHER_BUILD_ROOT (default build/), LAUNCHER_JOBS, LAUNCHER_X64_TOOLCHAIN,
 # WINE, WINESERVER.
 set -eu
+# A relative build root means the caller's folder, not the repository's (as in test.sh).
+out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${LAUNCHER_BUILD_ROOT:-$root/build}
 tree=$out/x64
 mode=--all
 if [ $# -gt 0 ] && [[ $1 == --* ]] && [ "$1" != --flow ]; then mode=$1; shift; fi

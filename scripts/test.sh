@@ -18,6 +18,7 @@
 set -eu
 # A relative build root means the caller's folder, not the repository's.
 out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
+export LAUNCHER_BUILD_ROOT=$out  # the scripts started below take it as it is meant here
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${LAUNCHER_JOBS:-2}
