@@ -6,26 +6,24 @@
 namespace faults {
 
 const Excuse kExcuses[] = {
-    {"missing-program-keeps-folder", Allowance::KeepWorkFolder, "install cleanup", "GetFileAttributesW",
-     "PathExists(", Span::Anywhere, true, 1001,
+    {"missing-program-keeps-folder", Allowance::KeepWorkFolder, "install cleanup", "GetFileAttributesW", "PathExists(",
+     Span::Anywhere, true, 1001,
      "a setup program or cleanup file that cannot be found ends the flow with 1001 and keeps the work folder "
      "for inspection; an existence test that fails counts the file as missing"},
-    {"removal-leftover", Allowance::KeepWorkFolder, "install cleanup", "*", "", Span::Removal, false,
-     kUnfaultedCode,
+    {"removal-leftover", Allowance::KeepWorkFolder, "install cleanup", "*", "", Span::Removal, false, kUnfaultedCode,
      "at the end of the run, what cannot be removed stays and the run keeps its exit code; a transient "
      "hold is retried and must not leave anything"},
-    {"library-not-loaded", Allowance::NoLibraryEntryCall, "cleanup", "LoadLibraryExW LoadLibraryW", "",
-     Span::Anywhere, true, kUnfaultedCode,
-     "-u3 passes over a cleanup library that does not load, and its result is unchanged"},
+    {"library-not-loaded", Allowance::NoLibraryEntryCall, "cleanup", "LoadLibraryExW LoadLibraryW", "", Span::Anywhere,
+     true, kUnfaultedCode, "-u3 passes over a cleanup library that does not load, and its result is unchanged"},
     {"library-entry-missing", Allowance::NoLibraryEntryCall, "cleanup", "GetProcAddress", "RunCleanupSteps(",
      Span::AfterLibraryLoad, true, kUnfaultedCode,
      "-u3 passes over a cleanup library that lacks its entry, and its result is unchanged"},
-    {"port-setting-unreadable", Allowance::OtherPortsDat, "install", "RegOpenKeyExA RegQueryValueExA RegEnumKeyExA",
-     "", Span::Anywhere, true, kAnyCode,
+    {"port-setting-unreadable", Allowance::OtherPortsDat, "install", "RegOpenKeyExA RegQueryValueExA RegEnumKeyExA", "",
+     Span::Anywhere, true, kAnyCode,
      "PORTS.dat records the port settings the registry shows; a key or value that cannot be read is recorded "
      "as not set, and the file stays whole"},
-    {"marker-unwritten", Allowance::FewerMarkers, "install", "RegOpenKeyExW RegSetValueExW", "",
-     Span::AfterSetupStart, true, kAnyCode,
+    {"marker-unwritten", Allowance::FewerMarkers, "install", "RegOpenKeyExW RegSetValueExW", "", Span::AfterSetupStart,
+     true, kAnyCode,
      "the driver-mode markers are written after the setup has run; a marker that cannot be written is missing"},
 };
 const unsigned kExcuseCount = sizeof kExcuses / sizeof kExcuses[0];
@@ -88,7 +86,8 @@ bool InRemoval(const MetFault& fault, long removalStart) { return removalStart >
 const Excuse* FindExcuse(Allowance allowance, const char* flow, const MetFault& fault, const RunResult& run,
                          long removalStart) {
   for (const Excuse& excuse : kExcuses) {
-    if (excuse.allows != allowance || !InList(excuse.flows, flow) || !InList(excuse.functions, fault.function)) continue;
+    if (excuse.allows != allowance || !InList(excuse.flows, flow) || !InList(excuse.functions, fault.function))
+      continue;
     if (fault.caller.rfind(excuse.caller, 0) != 0) continue;
     if (!excuse.transientErrors && IsTransientError(fault.error)) continue;
     if (!InSpan(excuse.span, fault, run, removalStart)) continue;

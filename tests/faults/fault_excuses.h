@@ -27,11 +27,11 @@ enum class Span {
 };
 
 enum class Allowance {
-  KeepWorkFolder,          // the work folder (or part of it) may stay
-  NoLibraryEntryCall,      // -u3 may succeed without the library entry's call
-  OtherPortsDat,           // PORTS.dat may differ from the unfaulted run's, still whole
-  FewerMarkers,            // fewer driver-mode markers than the unfaulted run wrote
-  OtherExitCode,           // a code other than the unfaulted one or 1001
+  KeepWorkFolder,      // the work folder (or part of it) may stay
+  NoLibraryEntryCall,  // -u3 may succeed without the library entry's call
+  OtherPortsDat,       // PORTS.dat may differ from the unfaulted run's, still whole
+  FewerMarkers,        // fewer driver-mode markers than the unfaulted run wrote
+  OtherExitCode,       // a code other than the unfaulted one or 1001
 };
 
 constexpr unsigned long kUnfaultedCode = 0xFFFFFFFFul;  // `code`: the unfaulted run's code
@@ -43,9 +43,9 @@ struct Excuse {
   const char* functions;  // the faulted functions, separated by spaces; "*" any
   const char* caller;     // the caller's name starts with this; "" any
   Span span;
-  bool transientErrors;   // also for a transient error (sharing violation, access denied, not empty)
-  unsigned long code;     // the code the run must end with, kUnfaultedCode, or 0xFFFFFFFE for any
-  const char* rule;       // the launcher's rule this allowance stands for
+  bool transientErrors;  // also for a transient error (sharing violation, access denied, not empty)
+  unsigned long code;    // the code the run must end with, kUnfaultedCode, or 0xFFFFFFFE for any
+  const char* rule;      // the launcher's rule this allowance stands for
 };
 
 constexpr unsigned long kAnyCode = 0xFFFFFFFEul;

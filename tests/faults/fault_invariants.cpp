@@ -68,7 +68,8 @@ const Excuse* Excused(Allowance allowance, const Flow& flow, const Baseline& bas
 
 std::string NotTheLaunchersFault(const RunResult& run, const MetFault* fault) {
   if (fault != nullptr && fault->function == "malloc" && fault->caller == "__tmainCRTStartup" &&
-      run.outcome.exitCode == 0xC0000005ul && run.leftovers.empty() && !run.setupRan && run.libraryCalls.empty() && run.emulatorRuns.empty()) {
+      run.outcome.exitCode == 0xC0000005ul && run.leftovers.empty() && !run.setupRan && run.libraryCalls.empty() &&
+      run.emulatorRuns.empty()) {
     return "the C runtime's start-up code (mingw-w64 crtexe.c, before wWinMain) uses malloc's result unchecked";
   }
   return std::string();

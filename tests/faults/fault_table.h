@@ -36,6 +36,7 @@
 #define FAULT_ENOMEM 12u  // errno values
 #define FAULT_EMFILE 24u
 #define FAULT_ENOSPC 28u
+#define FAULT_EIO 5u
 
 // NTSTATUS values, as the SDK's ntstatus.h spells them (not included beside windows.h).
 #define FAULT_STATUS_ACCESS_DENIED 0xC0000022u
@@ -180,6 +181,7 @@
   X(realloc, "msvcrt.dll", NullErrno, FAULT_E(FAULT_ENOMEM))                                     \
   /* the C runtime's descriptors and streams */                                                  \
   X(_open_osfhandle, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_EMFILE))                         \
+  X(_read, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_EIO))                                      \
   X(_fdopen, "msvcrt.dll", NullErrno, FAULT_E(FAULT_EMFILE), FAULT_E(FAULT_ENOMEM))              \
   X(fwrite, "msvcrt.dll", NullErrno, FAULT_E(FAULT_ENOSPC))                                      \
   X(fputs, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                   \
