@@ -3,7 +3,7 @@
 //                               "N passed, M failed"
 //   fault_runner --all          every position of both flows (fault_positions.h: AllPositions);
 //                               one line per violation, then "N runs, M violations"
-//   fault_runner --self-check   unfaulted runs succeed; the planted copy is caught
+//   fault_runner --self-check   unfaulted runs succeed; the planted faults are caught
 //   fault_runner --count        the counting runs and their summary only
 //   fault_runner --one <function> <call site, hex> <k> <error> --flow <flow>
 //                               one run with that fault: its violations and its calls
@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -332,8 +333,10 @@ int wmain(int argc, wchar_t** argv) {
 
 namespace {
 
-// With no fault, every run is a success; the planted copy's payload writes, faulted, are
-// caught at their positions, while the same positions of the product pass.
+// With no fault, every run is a success; each planted fault of the planted copy (a payload
+// write, a removal call handed out through GetProcAddress, a stream write) is caught at its
+// positions, while the same positions of the product pass; the copy's one import more fails
+// its counting run.
 int SelfCheck(const Setting& setting) {
   int passed = 0;
   int failed = 0;
@@ -355,54 +358,84 @@ int SelfCheck(const Setting& setting) {
     }
   }
 
+  // The planted copy's one import more is named as a call on neither list; the product has none.
   Setting planted = setting;
   planted.launcher = Variable(L"FAULT_PLANTED_EXE");
   const Flow& install = kFlows[0];
   const Counted product = CountingRun(setting, install, noSymbols);
-  const Counted copy = CountingRun(planted, install, noSymbols);
-  check(copy.violations.empty(), "the planted copy without faults succeeds");
-  // The payload writes: every WriteFile of the run, in the same order in both.
   const std::vector<SiteName> productNames = NameCalls(product.run.calls, noSymbols);
-  const std::vector<SiteName> copyNames = NameCalls(copy.run.calls, noSymbols);
-  std::vector<std::size_t> productWrites;
-  std::vector<std::size_t> copyWrites;
-  for (std::size_t i = 0; i < product.run.calls.size(); ++i) {
-    if (product.run.calls[i].function == "WriteFile") productWrites.push_back(i);
-  }
-  for (std::size_t i = 0; i < copy.run.calls.size(); ++i) {
-    if (copy.run.calls[i].function == "WriteFile") copyWrites.push_back(i);
-  }
-  check(!copyWrites.empty() && copyWrites.size() == productWrites.size(),
-        "both make the same number of WriteFile calls (" + std::to_string(copyWrites.size()) + ")");
-  if (copyWrites.empty() || copyWrites.size() != productWrites.size()) {
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return 1;
-  }
-  auto planFor = [](const Counted& counted, const std::vector<SiteName>& names, std::size_t i, const char* error) {
-    return Plan{counted.run.calls[i].function, counted.run.calls[i].site, names[i].siteCall, error};
+  check(product.violations.empty(), "the product's counting run has no call on neither list");
+
+  // Each planted fault: the copy is caught at the planted call's positions, the product passes
+  // at the same positions.
+  struct PlantedCase {
+    const char* kind;      // FAULT_PLANTED
+    const char* function;  // the call faulted
+    bool inRemoval;        // only its calls in the end-of-run removal
+    std::vector<const char*> errors;
+    const char* caught;    // the invariants one of which the copy must break
   };
-  // The second, a middle and the last write, with a full disk and with a short write. (The
-  // first writes setup.exe: cut short, it fails to start, which the launcher sees.)
-  for (std::size_t k : {std::size_t{1}, copyWrites.size() / 2, copyWrites.size() - 1}) {
-    for (const char* error : {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}) {
-      const Plan copyPlan = planFor(copy, copyNames, copyWrites[k], error);
-      const RunResult caught = RunFlow(planted, install, copyPlan);
-      const MetFault copyFault = FaultAt(copy.run, copyNames, copyPlan);
-      const std::vector<std::string> found = CheckRun(install, copy.baseline, caught, &copyFault);
-      bool payloadBroken = false;
-      for (const std::string& v : found) payloadBroken |= v.rfind("3:", 0) == 0 || v.rfind("4:", 0) == 0;
-      check(CheckMeeting(copyPlan, caught).kind == Meeting::Met && payloadBroken,
-            "planted copy, WriteFile " + std::to_string(k + 1) + " of " + std::to_string(copyWrites.size()) +
-                " (call " + std::to_string(copy.run.calls[copyWrites[k]].n) + ") " + error + ": caught (" +
-                std::to_string(found.size()) + " violations: " + (found.empty() ? std::string("none") : found.front()) +
-                ")");
-      const Plan productPlan = planFor(product, productNames, productWrites[k], error);
-      const RunResult clean = RunFlow(setting, install, productPlan);
-      const MetFault productFault = FaultAt(product.run, productNames, productPlan);
-      const std::vector<std::string> none = CheckRun(install, product.baseline, clean, &productFault);
-      check(CheckMeeting(productPlan, clean).kind == Meeting::Met && none.empty(),
-            std::string("product, the same WriteFile ") + error + ": passes (exit " + std::to_string(clean.outcome.exitCode) +
-                (none.empty() ? std::string() : ", " + none.front()) + ")");
+  const PlantedCase cases[] = {
+      {"write", "WriteFile", false, {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}, "34"},
+      {"removal", "NtSetInformationFile", true, {"FAULT_STATUS_SHARING_VIOLATION"}, "5"},
+      {"stream", "fwrite", false, {"FAULT_ENOSPC"}, "34"},
+  };
+  for (const PlantedCase& c : cases) {
+    SetEnvironmentVariableW(L"FAULT_PLANTED", Wide(c.kind).c_str());
+    const Counted copy = CountingRun(planted, install, noSymbols);
+    SetEnvironmentVariableW(L"FAULT_PLANTED", nullptr);
+    const std::vector<SiteName> copyNames = NameCalls(copy.run.calls, noSymbols);
+    const bool oneNewImport = copy.unlisted.size() == 1 && copy.unlisted[0].find("!GetEnvironmentVariableA") !=
+                                                                std::string::npos;
+    check(oneNewImport && copy.violations.size() == 1,
+          std::string("planted copy (") + c.kind + ") without faults succeeds, and its one new import fails the "
+          "counting run: " + (copy.violations.empty() ? std::string("no violation") : copy.violations.front()));
+    auto callsOf = [&](const Counted& counted) {
+      std::vector<std::size_t> found;
+      for (std::size_t i = 0; i < counted.run.calls.size(); ++i) {
+        const Call& call = counted.run.calls[i];
+        if (call.function == c.function && (!c.inRemoval || call.n >= counted.baseline.removalStart)) {
+          found.push_back(i);
+        }
+      }
+      return found;
+    };
+    const std::vector<std::size_t> productCalls = callsOf(product);
+    const std::vector<std::size_t> copyCalls = callsOf(copy);
+    check(!copyCalls.empty() && copyCalls.size() == productCalls.size(),
+          std::string("both make the same number of ") + c.function + " calls" + (c.inRemoval ? " in the removal" : "") +
+              " (" + std::to_string(copyCalls.size()) + ", " + std::to_string(productCalls.size()) + ")");
+    if (copyCalls.empty() || copyCalls.size() != productCalls.size()) continue;
+    auto planFor = [](const Counted& counted, const std::vector<SiteName>& names, std::size_t i, const char* error) {
+      return Plan{counted.run.calls[i].function, counted.run.calls[i].site, names[i].siteCall, error};
+    };
+    // The second, a middle and the last call (the first payload write is setup.exe's: cut
+    // short, the setup fails to start, which the launcher sees).
+    std::set<std::size_t> picks = {copyCalls.size() > 1 ? std::size_t{1} : 0, copyCalls.size() / 2,
+                                   copyCalls.size() - 1};
+    for (std::size_t k : picks) {
+      for (const char* error : c.errors) {
+        const Plan copyPlan = planFor(copy, copyNames, copyCalls[k], error);
+        SetEnvironmentVariableW(L"FAULT_PLANTED", Wide(c.kind).c_str());
+        const RunResult caught = RunFlow(planted, install, copyPlan);
+        SetEnvironmentVariableW(L"FAULT_PLANTED", nullptr);
+        const MetFault copyFault = FaultAt(copy.run, copyNames, copyPlan);
+        const std::vector<std::string> found = CheckRun(install, copy.baseline, caught, &copyFault);
+        bool broken = false;
+        for (const std::string& v : found) broken |= !v.empty() && std::strchr(c.caught, v[0]) != nullptr;
+        const std::string which = std::string(c.function) + " " + std::to_string(k + 1) + " of " +
+                                  std::to_string(copyCalls.size()) + " " + error;
+        check(CheckMeeting(copyPlan, caught).kind == Meeting::Met && broken,
+              std::string("planted copy (") + c.kind + "), " + which + ": caught (" + std::to_string(found.size()) +
+                  " violations: " + (found.empty() ? std::string("none") : found.front()) + ")");
+        const Plan productPlan = planFor(product, productNames, productCalls[k], error);
+        const RunResult clean = RunFlow(setting, install, productPlan);
+        const MetFault productFault = FaultAt(product.run, productNames, productPlan);
+        const std::vector<std::string> none = CheckRun(install, product.baseline, clean, &productFault);
+        check(CheckMeeting(productPlan, clean).kind == Meeting::Met && none.empty(),
+              "product, " + which + ": passes (exit " + std::to_string(clean.outcome.exitCode) +
+                  (none.empty() ? std::string() : ", " + none.front()) + ")");
+      }
     }
   }
   std::printf("%d passed, %d failed\n", passed, failed);
