@@ -22,6 +22,15 @@ const Excuse kExcuses[] = {
      Span::Anywhere, true, kAnyCode,
      "PORTS.dat records the port settings the registry shows; a key or value that cannot be read is recorded "
      "as not set, and the file stays whole"},
+    {"os-version-unreadable", Allowance::OtherExitCode, "install cleanup", "GetVersionExW", "CheckOsSupported(",
+     Span::Anywhere, true, 102,
+     "a system whose version cannot be read is not known to be supported: the run ends with 102 before "
+     "anything is written"},
+    {"administrator-unknown", Allowance::OtherExitCode, "install cleanup",
+     "OpenProcessToken OpenThreadToken GetTokenInformation AllocateAndInitializeSid", "IsUserAdministrator(",
+     Span::Anywhere, true, 104,
+     "membership of Administrators that cannot be established counts as no administrator rights: the run "
+     "ends with 104 before anything is written"},
     {"marker-unwritten", Allowance::FewerMarkers, "install", "RegOpenKeyExW RegSetValueExW", "", Span::AfterSetupStart,
      true, kAnyCode,
      "the driver-mode markers are written after the setup has run; a marker that cannot be written is missing"},
@@ -75,10 +84,24 @@ bool InSpan(Span span, const MetFault& fault, const RunResult& run, long removal
 
 }  // namespace
 
-bool IsTransientError(const std::string& error) {
-  return error == "ERROR_SHARING_VIOLATION" || error == "ERROR_ACCESS_DENIED" || error == "ERROR_LOCK_VIOLATION" ||
-         error == "ERROR_DIR_NOT_EMPTY" || error == "FAULT_STATUS_SHARING_VIOLATION" ||
-         error == "FAULT_STATUS_ACCESS_DENIED" || error == "FAULT_STATUS_DIRECTORY_NOT_EMPTY";
+bool IsTransientHold(const MetFault& fault) {
+  // The calls another program's hold can fail: opening an entry, and deleting or changing it. A
+  // query through a handle the launcher already holds meets no one else's hold.
+  static const char* const kHeldCalls[] = {
+      "NtCreateFile", "NtOpenFile",       "NtSetInformationFile", "CreateFileW",
+      "DeleteFileW",  "RemoveDirectoryW", "SetFileAttributesW",   "SetFileInformationByHandle"};
+  static const char* const kHoldErrors[] = {"ERROR_SHARING_VIOLATION",
+                                            "ERROR_ACCESS_DENIED",
+                                            "ERROR_LOCK_VIOLATION",
+                                            "ERROR_DIR_NOT_EMPTY",
+                                            "FAULT_STATUS_SHARING_VIOLATION",
+                                            "FAULT_STATUS_ACCESS_DENIED",
+                                            "FAULT_STATUS_DIRECTORY_NOT_EMPTY"};
+  bool held = false;
+  for (const char* call : kHeldCalls) held |= fault.function == call;
+  bool error = false;
+  for (const char* name : kHoldErrors) error |= fault.error == name;
+  return held && error;
 }
 
 bool InRemoval(const MetFault& fault, long removalStart) { return removalStart > 0 && fault.n >= removalStart; }
@@ -89,7 +112,7 @@ const Excuse* FindExcuse(Allowance allowance, const char* flow, const MetFault& 
     if (excuse.allows != allowance || !InList(excuse.flows, flow) || !InList(excuse.functions, fault.function))
       continue;
     if (fault.caller.rfind(excuse.caller, 0) != 0) continue;
-    if (!excuse.transientErrors && IsTransientError(fault.error)) continue;
+    if (!excuse.transientErrors && IsTransientHold(fault)) continue;
     if (!InSpan(excuse.span, fault, run, removalStart)) continue;
     return &excuse;
   }

@@ -61,9 +61,10 @@ const Excuse* FindExcuse(Allowance allowance, const char* flow, const MetFault& 
 // Whether the row's code rule holds for `code` (`unfaulted`: the unfaulted run's code).
 bool CodeAllowed(const Excuse& excuse, unsigned long code, unsigned long unfaulted);
 
-// Sharing violation, access denied, a folder not yet empty (Win32 or NTSTATUS): the holds that a
-// scanner or a program just ended leaves for a moment, which the launcher retries.
-bool IsTransientError(const std::string& error);
+// A sharing violation, access denied or a folder not yet empty (Win32 or NTSTATUS) from a call
+// that opens, deletes or changes an entry: what the hold of a scanner or of a program just ended
+// gives for a moment, which the launcher retries.
+bool IsTransientHold(const MetFault& fault);
 
 // Whether the fault falls in the end-of-run removal.
 bool InRemoval(const MetFault& fault, long removalStart);

@@ -147,7 +147,7 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
     if (kept == nullptr) {
       broken.push_back("5: the work folder stayed (" + std::to_string(run.leftovers.size()) + " entries, " +
                        run.leftovers.back() + ")" +
-                       (fault != nullptr && InRemoval(*fault, baseline.removalStart) && IsTransientError(fault->error)
+                       (fault != nullptr && InRemoval(*fault, baseline.removalStart) && IsTransientHold(*fault)
                             ? ": one transient error in the end-of-run removal was not absorbed"
                             : ""));
     } else if (!outcome.timedOut && !CodeAllowed(*kept, code, baseline.exitCode)) {
