@@ -334,9 +334,9 @@ int wmain(int argc, wchar_t** argv) {
 namespace {
 
 // With no fault, every run is a success; each planted fault of the planted copy (a payload
-// write, a removal call handed out through GetProcAddress, a stream write) is caught at its
-// positions, while the same positions of the product pass; the copy's one import more fails
-// its counting run.
+// write, a file creation handed out through GetProcAddress, a stream write) is caught at its
+// positions, while the same positions of the product pass; the copy's imports more fail its
+// counting run.
 int SelfCheck(const Setting& setting) {
   int passed = 0;
   int failed = 0;
@@ -358,7 +358,7 @@ int SelfCheck(const Setting& setting) {
     }
   }
 
-  // The planted copy's one import more is named as a call on neither list; the product has none.
+  // The product's counting run has no call on neither list (the planted copy's has, below).
   Setting planted = setting;
   planted.launcher = Variable(L"FAULT_PLANTED_EXE");
   const Flow& install = kFlows[0];
@@ -371,13 +371,13 @@ int SelfCheck(const Setting& setting) {
   struct PlantedCase {
     const char* kind;      // FAULT_PLANTED
     const char* function;  // the call faulted
-    bool inRemoval;        // only its calls in the end-of-run removal
+    bool fileCreations;    // only the calls followed by a payload write (files, not folders)
     std::vector<const char*> errors;
     const char* caught;    // the invariants one of which the copy must break
   };
   const PlantedCase cases[] = {
       {"write", "WriteFile", false, {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}, "34"},
-      {"removal", "NtSetInformationFile", true, {"FAULT_STATUS_SHARING_VIOLATION"}, "5"},
+      {"create", "NtCreateFile", true, {"FAULT_STATUS_ACCESS_DENIED"}, "34"},
       {"stream", "fwrite", false, {"FAULT_ENOSPC"}, "34"},
   };
   for (const PlantedCase& c : cases) {
@@ -385,25 +385,33 @@ int SelfCheck(const Setting& setting) {
     const Counted copy = CountingRun(planted, install, noSymbols);
     SetEnvironmentVariableW(L"FAULT_PLANTED", nullptr);
     const std::vector<SiteName> copyNames = NameCalls(copy.run.calls, noSymbols);
-    const bool oneNewImport = copy.unlisted.size() == 1 && copy.unlisted[0].find("!GetEnvironmentVariableA") !=
-                                                                std::string::npos;
-    check(oneNewImport && copy.violations.size() == 1,
-          std::string("planted copy (") + c.kind + ") without faults succeeds, and its one new import fails the "
+    // The plants' own imports, and nothing else, fail the copy's counting run.
+    bool plantImports = !copy.unlisted.empty() && copy.violations.size() == copy.unlisted.size();
+    for (const std::string& call : copy.unlisted) {
+      plantImports &= call == "import KERNEL32.dll!GetEnvironmentVariableA" || call == "import msvcrt.dll!clearerr";
+    }
+    check(plantImports,
+          std::string("planted copy (") + c.kind + ") without faults succeeds, and only its own new imports fail the "
           "counting run: " + (copy.violations.empty() ? std::string("no violation") : copy.violations.front()));
     auto callsOf = [&](const Counted& counted) {
       std::vector<std::size_t> found;
       for (std::size_t i = 0; i < counted.run.calls.size(); ++i) {
         const Call& call = counted.run.calls[i];
-        if (call.function == c.function && (!c.inRemoval || call.n >= counted.baseline.removalStart)) {
-          found.push_back(i);
+        if (call.function != c.function) continue;
+        bool written = !c.fileCreations;
+        for (std::size_t j = i + 1; j < counted.run.calls.size() && !written; ++j) {
+          if (counted.run.calls[j].function == c.function) break;
+          written = counted.run.calls[j].function == "WriteFile";
         }
+        if (written) found.push_back(i);
       }
       return found;
     };
     const std::vector<std::size_t> productCalls = callsOf(product);
     const std::vector<std::size_t> copyCalls = callsOf(copy);
     check(!copyCalls.empty() && copyCalls.size() == productCalls.size(),
-          std::string("both make the same number of ") + c.function + " calls" + (c.inRemoval ? " in the removal" : "") +
+          std::string("both make the same number of ") + c.function + " calls" +
+              (c.fileCreations ? " that create payload files" : "") +
               " (" + std::to_string(copyCalls.size()) + ", " + std::to_string(productCalls.size()) + ")");
     if (copyCalls.empty() || copyCalls.size() != productCalls.size()) continue;
     auto planFor = [](const Counted& counted, const std::vector<SiteName>& names, std::size_t i, const char* error) {

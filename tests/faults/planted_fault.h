@@ -3,11 +3,12 @@
 // one kind of intercepted call reports, and only when the environment variable FAULT_PLANTED
 // names it, so the copy behaves as the product until a fault meets the planted place:
 //   write     every WriteFile reports that it wrote everything (an import rewritten in place)
-//   removal   marking an entry for deletion (NtSetInformationFile, handed out through
-//             GetProcAddress) always succeeds
+//   create    a payload file that NtCreateFile (handed out through GetProcAddress) failed to
+//             create is taken as created, its bytes written to NUL
 //   stream    a failed fwrite of PORTS.dat leaves no error indicator (a C runtime stream call)
-// The copy reads the variable with GetEnvironmentVariableA, an import the product does not
-// have: the counting run must name it as a call on neither list.
+// The copy reads the variable with GetEnvironmentVariableA (and clears a stream's error with
+// clearerr), imports the product does not have: the counting run must name them as calls on
+// neither list.
 #pragma once
 #include <windows.h>
 
@@ -28,21 +29,28 @@ inline BOOL PlantedWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD wri
 }
 #define WriteFile PlantedWriteFile
 
-using PlantedSetInformationFn = LONG(WINAPI*)(HANDLE, void*, PVOID, ULONG, ULONG);
-inline PlantedSetInformationFn g_plantedSetInformation;
-inline LONG WINAPI PlantedSetInformationFile(HANDLE file, void* io, PVOID info, ULONG size, ULONG kind) {
-  const LONG status = g_plantedSetInformation(file, io, info, size, kind);
-  const ULONG kDisposition = 13;  // FileDispositionInformation
-  return kind == kDisposition ? 0 : status;
+using PlantedCreateFileFn = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, void*, void*, LARGE_INTEGER*, ULONG, ULONG, ULONG,
+                                          ULONG, void*, ULONG);
+inline PlantedCreateFileFn g_plantedCreateFile;
+inline LONG WINAPI PlantedNtCreateFile(HANDLE* file, ACCESS_MASK access, void* attributes, void* io,
+                                       LARGE_INTEGER* allocation, ULONG fileAttributes, ULONG share,
+                                       ULONG disposition, ULONG options, void* ea, ULONG eaLength) {
+  const LONG status = g_plantedCreateFile(file, access, attributes, io, allocation, fileAttributes, share,
+                                          disposition, options, ea, eaLength);
+  const ULONG kDirectoryFile = 0x1;  // FILE_DIRECTORY_FILE
+  if (status >= 0 || (options & kDirectoryFile) != 0) return status;
+  // The failed file is taken as created: its bytes go nowhere.
+  *file = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  return 0;
 }
 inline FARPROC PlantedGetProcAddress(HMODULE module, LPCSTR name) {
   const FARPROC found = ::GetProcAddress(module, name);
-  if (found == nullptr || (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0 ||
-      std::strcmp(name, "NtSetInformationFile") != 0 || !PlantedFault("removal")) {
+  if (found == nullptr || (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0 || std::strcmp(name, "NtCreateFile") != 0 ||
+      !PlantedFault("create")) {
     return found;
   }
-  g_plantedSetInformation = reinterpret_cast<PlantedSetInformationFn>(reinterpret_cast<void*>(found));
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&PlantedSetInformationFile));
+  g_plantedCreateFile = reinterpret_cast<PlantedCreateFileFn>(reinterpret_cast<void*>(found));
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&PlantedNtCreateFile));
 }
 #define GetProcAddress(module, name) PlantedGetProcAddress(module, name)
 
