@@ -6,8 +6,9 @@
 #   fault_runner    starts the runs, chooses the positions, checks each run
 #   fault_symbols_launcher   the launcher linked again from the same objects without -s: its
 #                   symbols name the call sites (the runner checks that its code is the same)
-#   fault_planted_launcher   a launcher from the same sources that ignores whether its payload
-#                   writes succeeded: the self-check that the sweep catches such a fault
+#   fault_planted_launcher   a launcher from the same sources with planted faults (a payload
+#                   write, a removal call, a stream write whose failure it ignores) that the
+#                   self-check shows the sweep catches
 # The test fault_sweep_sampled runs the sampled sweep; scripts/fault-sweep.sh the full one.
 set(FAULTS_DIR ${CMAKE_SOURCE_DIR}/tests/faults)
 set(FAULTS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/faults)
@@ -19,13 +20,25 @@ set_target_properties(fault_plan PROPERTIES PREFIX "" OUTPUT_NAME fault_plan
 
 add_executable(fault_runner
   ${FAULTS_DIR}/fault_runner.cpp ${FAULTS_DIR}/fault_runs.cpp ${FAULTS_DIR}/fault_injection.cpp
-  ${FAULTS_DIR}/fault_invariants.cpp ${FAULTS_DIR}/fault_positions.cpp ${FAULTS_DIR}/image_symbols.cpp
+  ${FAULTS_DIR}/fault_invariants.cpp ${FAULTS_DIR}/fault_excuses.cpp ${FAULTS_DIR}/fault_meeting.cpp
+  ${FAULTS_DIR}/fault_allowed_calls.cpp ${FAULTS_DIR}/fault_positions.cpp ${FAULTS_DIR}/image_symbols.cpp
   ${CMAKE_SOURCE_DIR}/tests/wine/launcher_process.cpp ${CMAKE_SOURCE_DIR}/tests/wine/registry_fixture.cpp)
 target_include_directories(fault_runner PRIVATE ${FAULTS_DIR} ${CMAKE_SOURCE_DIR}/tests/wine
   ${CMAKE_SOURCE_DIR}/standins/common)
 target_compile_options(fault_runner PRIVATE ${LAUNCHER_WARNINGS})
 target_link_options(fault_runner PRIVATE -municode)
 set_target_properties(fault_runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FAULTS_OUTPUT_DIR})
+
+# The checker on hand-made runs: no launcher runs.
+add_executable(fault_checker_test ${FAULTS_DIR}/fault_checker_test.cpp ${FAULTS_DIR}/fault_invariants.cpp
+  ${FAULTS_DIR}/fault_excuses.cpp ${FAULTS_DIR}/fault_meeting.cpp ${FAULTS_DIR}/fault_runs.cpp
+  ${FAULTS_DIR}/fault_injection.cpp ${CMAKE_SOURCE_DIR}/tests/wine/launcher_process.cpp
+  ${CMAKE_SOURCE_DIR}/tests/wine/registry_fixture.cpp)
+target_include_directories(fault_checker_test PRIVATE ${FAULTS_DIR} ${CMAKE_SOURCE_DIR}/tests/wine
+  ${CMAKE_SOURCE_DIR}/standins/common)
+target_compile_options(fault_checker_test PRIVATE ${LAUNCHER_WARNINGS})
+target_link_options(fault_checker_test PRIVATE -municode)
+set_target_properties(fault_checker_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FAULTS_OUTPUT_DIR})
 
 # The launcher again, from the very objects of the product, linked without stripping.
 add_executable(fault_symbols_launcher WIN32 ${PACKAGER_EXECUTABLE_SOURCES} ${LAUNCHER_RESOURCE_SOURCES})
@@ -35,11 +48,12 @@ target_link_libraries(fault_symbols_launcher PRIVATE packager_lib)
 set_target_properties(fault_symbols_launcher PROPERTIES LAUNCHER_PRODUCT_CODE ON
   OUTPUT_NAME PQVirtualPortDriverSetup-symbols RUNTIME_OUTPUT_DIRECTORY ${FAULTS_OUTPUT_DIR})
 
-# The planted fault: the same sources, with the payload extraction compiled once more, its
-# WriteFile replaced by one whose result the launcher cannot see (tests/faults/planted_fault.h).
-# The object built here takes the place of the library's copy at link time.
+# The planted faults: the same sources, with the files that make the planted calls compiled once
+# more, each call replaced by one whose failure the launcher cannot see (tests/faults/planted_fault.h).
+# The objects built here take the place of the library's copies at link time.
 add_executable(fault_planted_launcher WIN32 ${PACKAGER_EXECUTABLE_SOURCES} ${LAUNCHER_RESOURCE_SOURCES}
-  ${PACKAGER_DIR}/payload/resource_extraction_win32.cpp)
+  ${PACKAGER_DIR}/payload/resource_extraction_win32.cpp ${PACKAGER_DIR}/folders/nt_files_win32.cpp
+  ${PACKAGER_DIR}/ports/ports_file_win32.cpp)
 target_compile_options(fault_planted_launcher PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS} ${LAUNCHER_WARNINGS}
   "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${FAULTS_DIR}/planted_fault.h>")
 target_link_options(fault_planted_launcher PRIVATE -municode -Wl,--gc-sections)
@@ -51,7 +65,7 @@ if(LAUNCHER_RESOURCE_DEPENDS)
   add_dependencies(fault_planted_launcher ${LAUNCHER_RESOURCE_DEPENDS})
 endif()
 
-add_custom_target(fault_tests ALL DEPENDS fault_plan fault_runner fault_symbols_launcher
+add_custom_target(fault_tests ALL DEPENDS fault_plan fault_runner fault_checker_test fault_symbols_launcher
   fault_planted_launcher launcher ${STANDIN_PAYLOAD_TARGET})
 
 to_wine_path(FAULT_PLAN_DLL_WINE ${FAULTS_OUTPUT_DIR}/fault_plan.dll)
@@ -66,6 +80,8 @@ set(FAULT_TEST_ENVIRONMENT ${WINE_TEST_ENVIRONMENT}
 add_test(NAME fault_sweep_sampled COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_runner.exe --sampled)
 set_tests_properties(fault_sweep_sampled PROPERTIES ENVIRONMENT "${FAULT_TEST_ENVIRONMENT}"
   TIMEOUT 1800 RUN_SERIAL ON)
+add_test(NAME fault_checker COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_checker_test.exe)
+set_tests_properties(fault_checker PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 300)
 add_test(NAME fault_sweep_self_check COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_runner.exe --self-check)
 set_tests_properties(fault_sweep_self_check PROPERTIES ENVIRONMENT "${FAULT_TEST_ENVIRONMENT}"
   TIMEOUT 600 RUN_SERIAL ON)

@@ -17,6 +17,9 @@ add_executable(unit_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(unit_tests PRIVATE packager_core GTest::gtest_main)
 target_compile_options(unit_tests PRIVATE ${LAUNCHER_WARNINGS})
 add_test(NAME unit_tests COMMAND unit_tests)
+# Its cases, for the test command's count (scripts/test.sh).
+set_tests_properties(unit_tests PROPERTIES
+  ENVIRONMENT "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/gtest-results/unit_tests.xml")
 
 include(cmake/Fuzz.cmake OPTIONAL)
 

@@ -31,8 +31,11 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
     "LAUNCHER_PAYLOAD_DIR=${WINE_PAYLOAD_DIR}"
     "LAUNCHER_SCRATCH_DIR=${WINE_SCRATCH_DIR}")
   set(WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
+  # Each GoogleTest entry writes its cases where the test command counts them (scripts/test.sh).
+  to_wine_path(WINE_GTEST_RESULTS ${CMAKE_BINARY_DIR}/gtest-results)
   add_test(NAME wine_tests COMMAND ${WINE_RUN} ${WINE_TESTS_EXE})
-  set_tests_properties(wine_tests PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 900 RUN_SERIAL ON)
+  set_tests_properties(wine_tests PROPERTIES TIMEOUT 900 RUN_SERIAL ON
+    ENVIRONMENT "${WINE_TEST_ENVIRONMENT};GTEST_OUTPUT=xml:${WINE_GTEST_RESULTS}\\wine_tests.xml")
 
   # Wine takes the user's language from the Unix locale at process start: one process per
   # language runs the language-dependent tests.
@@ -42,8 +45,9 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
     list(GET parts 1 locale)
     add_test(NAME wine_tests_language_${name}
       COMMAND ${WINE_RUN} ${WINE_TESTS_EXE} --gtest_filter=*FollowTheUsersLanguage*)
+    set(results "GTEST_OUTPUT=xml:${WINE_GTEST_RESULTS}\\wine_tests_language_${name}.xml")
     set_tests_properties(wine_tests_language_${name} PROPERTIES TIMEOUT 300 RUN_SERIAL ON
-      ENVIRONMENT "${WINE_TEST_ENVIRONMENT};LC_ALL=${locale}.UTF-8;LAUNCHER_TEST_LANGUAGE=${name}")
+      ENVIRONMENT "${WINE_TEST_ENVIRONMENT};LC_ALL=${locale}.UTF-8;LAUNCHER_TEST_LANGUAGE=${name};${results}")
   endforeach()
 
   # The fault lane: its sampled sweep and self-check are part of the test command.

@@ -4,8 +4,10 @@
 # and -u3) fail in turn, one whole launcher run each; a call site's calls take the errors of its
 # function in turn (tests/faults/fault_table.h), and a site with fewer calls than errors meets
 # the others at its first call. Prints one
-# line per violation ("VIOLATION <flow> #<n> <error> <call> ...: <invariant>: <what happened>")
-# and ends with "N runs, M violations". Exit 1 when there is a violation.
+# line per violation ("VIOLATION <flow> #<n> <error> <call> ...: <invariant>: <what happened>",
+# or the planned fault that was not met; "HARNESS FAILURE" for a run that could not be started
+# twice), then "N runs, M violations, K listed, R re-planned, S restarted, H harness failures"
+# and "N runs, M violations" (harness failures counted in). Exit 1 when there is a violation.
 #
 #   scripts/fault-sweep.sh              the full sweep
 #   scripts/fault-sweep.sh --sampled    the test command's sampled sweep
@@ -16,9 +18,10 @@
 # Environment: LAUNCHER_BUILD_ROOT (default build/), LAUNCHER_JOBS, LAUNCHER_X64_TOOLCHAIN,
 # WINE, WINESERVER.
 set -eu
+# A relative build root means the caller's folder, not the repository's (as in test.sh).
+out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${LAUNCHER_BUILD_ROOT:-$root/build}
 tree=$out/x64
 mode=--all
 if [ $# -gt 0 ] && [[ $1 == --* ]] && [ "$1" != --flow ]; then mode=$1; shift; fi

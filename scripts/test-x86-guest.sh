@@ -5,9 +5,10 @@
 # guest image (scripts/guest-image.sh), boots it once with the tests on a 9p share, and ends
 # with "N passed, M failed". GUEST_TEST_FILTER narrows the main run to a gtest filter.
 set -eu
+# A relative build root means the caller's folder, not the repository's (as in test.sh).
+out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${LAUNCHER_BUILD_ROOT:-$root/build}
 jobs=${LAUNCHER_JOBS:-2}
 # The selection takes about 3 minutes in the guest, the whole suite (a filter of "*") far longer.
 boot_timeout=${GUEST_BOOT_TIMEOUT:-$([ -n "${GUEST_TEST_FILTER:-}" ] && echo 3600 || echo 600)}

@@ -4,7 +4,8 @@
 #
 # Fails (exit 1) when any tree fails to configure or build, when any test fails, and when a tree
 # runs no test at all; every such failure names its tree. The last line is "N passed, M failed",
-# summing all trees, where a tree that did not build or ran no test counts as one failure.
+# summing all trees, where a tree that did not build or ran no test counts as one failure; a
+# GoogleTest entry counts as its cases (a skipped case is named, counted neither way).
 #
 # Each tree is configured by its CMake preset (CMakePresets.json) into <build root>/<tree>.
 #
@@ -18,6 +19,7 @@
 set -eu
 # A relative build root means the caller's folder, not the repository's.
 out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
+export LAUNCHER_BUILD_ROOT=$out  # the scripts started below take it as it is meant here
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${LAUNCHER_JOBS:-2}
@@ -81,8 +83,12 @@ fi
 # With the test presets' settings: CTest 3.25 takes a test preset's build folder over
 # --test-dir, so the presets themselves serve only their default build/<tree>.
 run_tests() {  # tree; writes $out/<tree>.test.log
+  rm -rf "$out/$1/gtest-results"
   ctest --test-dir "$out/$1" --output-on-failure --no-tests=error -j"$jobs" >"$out/$1.test.log" 2>&1
 }
+# A GoogleTest entry counts as its cases (its XML report in <tree>/gtest-results): passed,
+# failed and skipped; a skipped case is named in the summary.
+skipped_cases=()
 count_tests() {  # tree, ctest's status
   local line total bad
   line=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$out/$1.test.log" | tail -1)
@@ -93,12 +99,27 @@ count_tests() {  # tree, ctest's status
   fi
   bad=${line%% *}
   total=${line##* }
+  local reports=0 cases_passed=0 cases_failed=0 cases_skipped=0 failing=0 note=""
+  if [ -d "$out/$1/gtest-results" ]; then
+    local counts
+    counts=$(python3 tools/gtest_cases.py "$out/$1/gtest-results")
+    read -r reports cases_passed cases_failed cases_skipped failing <<<"$(head -1 <<<"$counts")"
+    while IFS= read -r case_line; do
+      [[ $case_line == skipped* ]] && skipped_cases+=("$1: ${case_line#skipped }")
+    done < <(tail -n +2 <<<"$counts")
+  fi
+  # Entries with a report are counted by their cases instead.
+  local entries_passed=$((total - bad - (reports - failing)))
+  local entries_failed=$((bad - failing))
+  [ "$entries_passed" -ge 0 ] || entries_passed=0
+  [ "$entries_failed" -ge 0 ] || entries_failed=0
+  [ "$reports" -eq 0 ] || note="$cases_passed of them GoogleTest cases, $cases_skipped skipped"
   if [ "$total" -eq 0 ]; then
     record "$1" 0 1 "ran no test"
   elif [ "$2" -ne 0 ] && [ "$bad" -eq 0 ]; then
-    record "$1" "$total" 1 "ctest ended with $2"
+    record "$1" $((entries_passed + cases_passed)) 1 "ctest ended with $2${note:+; $note}"
   else
-    record "$1" $((total - bad)) "$bad"
+    record "$1" $((entries_passed + cases_passed)) $((entries_failed + cases_failed)) "$note"
   fi
 }
 # The x86 tree's tests start first, so that they overlap the other trees' instead of following them.
@@ -146,5 +167,6 @@ fi
 
 echo "test.sh: finished in $(( $(date +%s) - start )) s"
 for line in "${summary[@]}"; do echo "test.sh: $line"; done
+for line in "${skipped_cases[@]}"; do echo "test.sh: skipped: $line"; done
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ ${#summary[@]} -gt 0 ]

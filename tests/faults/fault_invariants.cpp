@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "fault_excuses.h"
 #include "launcher_process.h"
 
 namespace faults {
@@ -13,14 +14,6 @@ namespace {
 // The launcher's defined exit codes; the stand-in setup posts 0.
 const unsigned long kDefinedCodes[] = {0, 101, 102, 103, 104, 106, 107, 1001};
 const unsigned long kPostedCode = 0;
-
-bool Is(const Call* call, std::initializer_list<const char*> functions) {
-  if (call == nullptr) return false;
-  for (const char* f : functions) {
-    if (call->function == f) return true;
-  }
-  return false;
-}
 
 std::string Hex32(unsigned long value) {
   char text[16];
@@ -65,47 +58,25 @@ std::size_t FirstCallOf(const RunResult& run, const char* function) {
   return run.calls.size();
 }
 
-std::size_t IndexOf(const RunResult& run, const Call* call) {
-  return call == nullptr ? run.calls.size() : static_cast<std::size_t>(call - run.calls.data());
-}
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The cleanup library did not load, or its entry was not found (a lookup after the library
-// loaded): the flow passes over such a library.
-bool FaultInLibraryLoad(const RunResult& run, const std::string& caller) {
-  if (Is(run.faulted, {"LoadLibraryExW", "LoadLibraryW"})) return true;
-  const std::size_t loaded = std::min(FirstCallOf(run, "LoadLibraryExW"), FirstCallOf(run, "LoadLibraryW"));
-  return Is(run.faulted, {"GetProcAddress"}) && StartsWith(caller, "RunCleanupSteps(") &&
-         IndexOf(run, run.faulted) > loaded && loaded < run.calls.size();
-}
-
-// The fault hit the final deletion of the work folder: the run followed the unfaulted one up
-// to the fault (one fault, and the runs are deterministic), so a call numbered at or after the
-// baseline's removal start is part of that removal. A removal after an earlier failure never
-// counts: that failure was the fault.
-bool FaultInRemoval(const Baseline& baseline, const RunResult& run) {
-  return run.faulted != nullptr && baseline.removalStart > 0 && run.faulted->n >= baseline.removalStart;
-}
-
-// The existence test of the setup, or of a cleanup file, failed: the flows count the file as
-// missing, end with 1001 and keep the work folder for inspection.
-bool FaultInExistenceTest(const RunResult& run, const std::string& caller) {
-  return Is(run.faulted, {"GetFileAttributesW"}) && StartsWith(caller, "PathExists(");
+// The named allowance of fault_excuses.h for this run, or null (never one for an unfaulted run).
+const Excuse* Excused(Allowance allowance, const Flow& flow, const Baseline& baseline, const RunResult& run,
+                      const MetFault* fault) {
+  return fault == nullptr ? nullptr : FindExcuse(allowance, flow.name, *fault, run, baseline.removalStart);
 }
 
 }  // namespace
 
-std::string NotTheLaunchersFault(const RunResult& run, const std::string& faultedCaller) {
-  if (Is(run.faulted, {"malloc"}) && faultedCaller == "__tmainCRTStartup" && run.outcome.exitCode == 0xC0000005ul &&
-      run.leftovers.empty() && !run.setupRan && run.libraryCalls.empty() && run.emulatorRuns.empty()) {
+std::string NotTheLaunchersFault(const RunResult& run, const MetFault* fault) {
+  if (fault != nullptr && fault->function == "malloc" && fault->caller == "__tmainCRTStartup" &&
+      run.outcome.exitCode == 0xC0000005ul && run.leftovers.empty() && !run.setupRan && run.libraryCalls.empty() &&
+      run.emulatorRuns.empty()) {
     return "the C runtime's start-up code (mingw-w64 crtexe.c, before wWinMain) uses malloc's result unchecked";
   }
   return std::string();
 }
 
 std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, const RunResult& run,
-                                  const std::string& faultedCaller) {
+                                  const MetFault* fault) {
   std::vector<std::string> broken;
   if (!run.startError.empty()) {
     broken.push_back("0: the run could not be started as planned: " + run.startError);
@@ -136,10 +107,10 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
   if (flow.kind == FlowKind::Install) {
     const std::vector<std::string> seen = SeenFiles(run);
     const bool payloadWhole = run.setupRan && seen == baseline.payloadFiles;
-    // A registry read that failed changes what PORTS.dat holds, not whether it is whole.
-    const bool registryFault = Is(run.faulted, {"RegOpenKeyExA", "RegQueryValueExA", "RegEnumKeyExA"});
     const std::string ports = First(run.report, "ports_dat");
-    const bool portsWhole = First(run.report, "ports_format") == "ok" && (ports == baseline.portsDat || registryFault);
+    const bool portsWhole = First(run.report, "ports_format") == "ok" &&
+                            (ports == baseline.portsDat ||
+                             Excused(Allowance::OtherPortsDat, flow, baseline, run, fault) != nullptr);
     std::string what;
     if (run.setupRan && !payloadWhole) what += " payload " + FirstDifference(baseline.payloadFiles, seen);
     if (run.setupRan && !portsWhole) {
@@ -149,7 +120,8 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
     if (success && run.setupRan && !what.empty()) broken.push_back("3: success code on a payload that was not whole:" + what);
     if (run.setupRan && !what.empty()) broken.push_back("4: the setup ran on a payload that was not whole:" + what);
   } else {
-    if (success && run.libraryCalls.empty() && !FaultInLibraryLoad(run, faultedCaller)) {
+    if (success && run.libraryCalls.empty() &&
+        Excused(Allowance::NoLibraryEntryCall, flow, baseline, run, fault) == nullptr) {
       broken.push_back("3: success code, but the library entry was not called");
     }
     if (success && run.emulatorRuns.empty()) broken.push_back("3: success code, but the emulator setup did not run");
@@ -170,13 +142,29 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
   if (run.registryAfter != run.registryBefore) {
     broken.push_back("5: in the registry: " + FirstDifference(Sorted(run.registryBefore), Sorted(run.registryAfter)));
   }
-  const bool keptByRule = FaultInExistenceTest(run, faultedCaller) && code == 1001;
-  if (!run.leftovers.empty() && !keptByRule) {
-    if (!FaultInRemoval(baseline, run)) {
+  if (!run.leftovers.empty()) {
+    const Excuse* kept = Excused(Allowance::KeepWorkFolder, flow, baseline, run, fault);
+    if (kept == nullptr) {
       broken.push_back("5: the work folder stayed (" + std::to_string(run.leftovers.size()) + " entries, " +
-                       run.leftovers.back() + ")");
-    } else if (run.setupRan && flow.kind == FlowKind::Install && code != kPostedCode) {
-      broken.push_back("5: a fault in the removal changed the exit code to " + std::to_string(code));
+                       run.leftovers.back() + ")" +
+                       (fault != nullptr && InRemoval(*fault, baseline.removalStart) && IsTransientHold(*fault)
+                            ? ": one transient error in the end-of-run removal was not absorbed"
+                            : ""));
+    } else if (!outcome.timedOut && !CodeAllowed(*kept, code, baseline.exitCode)) {
+      broken.push_back("5: the work folder stayed under " + std::string(kept->name) + ", but with exit code " +
+                       std::to_string(code));
+    }
+  }
+
+  // 2. After a fault: the unfaulted run's code, or 1001 where the fault made the run fail; a
+  // fault in the end-of-run removal leaves the code as it was.
+  if (fault != nullptr && !outcome.timedOut && code < 0xC0000000ul) {
+    const bool inRemoval = InRemoval(*fault, baseline.removalStart);
+    const bool expected = code == baseline.exitCode || (code == 1001 && !inRemoval);
+    const Excuse* other = Excused(Allowance::OtherExitCode, flow, baseline, run, fault);
+    if (!expected && (other == nullptr || !CodeAllowed(*other, code, baseline.exitCode))) {
+      broken.push_back("2: exit code " + std::to_string(code) + " after the fault, expected " +
+                       std::to_string(baseline.exitCode) + (inRemoval ? " (a fault in the removal)" : " or 1001"));
     }
   }
 
@@ -184,7 +172,7 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
   std::vector<std::string> expected;
   const std::size_t setupStart = FirstCallOf(run, "CreateProcessW");
   if (flow.kind == FlowKind::Install && setupStart < run.calls.size()) expected = baseline.markers;
-  const bool markerFault = Is(run.faulted, {"RegOpenKeyExW", "RegSetValueExW"}) && IndexOf(run, run.faulted) > setupStart;
+  const bool markerFault = Excused(Allowance::FewerMarkers, flow, baseline, run, fault) != nullptr;
   const std::vector<std::string> markers = Sorted(run.markers);
   const std::vector<std::string> wanted = Sorted(expected);
   const bool fewer = std::includes(wanted.begin(), wanted.end(), markers.begin(), markers.end());
@@ -204,6 +192,7 @@ Baseline BaselineOf(const Flow& flow, const std::vector<std::string>& expectedFi
   baseline.payloadFiles = expectedFiles;
   baseline.portsDat = First(run.report, "ports_dat");
   baseline.markers = run.markers;
+  baseline.exitCode = run.outcome.exitCode;
   for (const Call& call : run.calls) {
     if (call.function == "GetExitCodeProcess" ||
         (flow.kind == FlowKind::Install && call.function == "RegSetValueExW")) {

@@ -16,10 +16,14 @@
 //                             the launcher code that called the C++ runtime's operator new
 //                             (found on the stack); the faulted call's line ends with
 //                             " FAULT <error>". Lines starting with '#' list the imports and
-//                             lookups that are not intercepted.
+//                             lookups that are not intercepted ("# import not intercepted:
+//                             <dll>!<name>" or "<dll>!#<ordinal>", "# lookup not intercepted:
+//                             <name>" or "#<ordinal>") and a plan this library cannot follow
+//                             ("# plan not followed: <why>").
 //   FAULT_PLAN_AT=<n>         make the n-th intercepted call fail (none: count only)
 //   FAULT_PLAN_SITE=<function> <call site> <k>
-//                             or make the k-th call of that function from that call site fail:
+//                             or make the k-th call of that function from that call site fail
+//                             (the call site "outside" stands for every caller outside the image):
 //                             the same call as FAULT_PLAN_AT names in a run that made a call
 //                             more or fewer elsewhere (Wine delivers a window message now and
 //                             then, and the window procedure allocates)
@@ -71,6 +75,7 @@ long g_count;
 long g_faultAt;          // 0: count only
 int g_siteRow = -1;      // FAULT_PLAN_SITE: the function's row, call site and occurrence
 std::uintptr_t g_siteOffset;
+bool g_siteOutside;      // the planned call site is "outside": any caller outside the image
 long g_siteOccurrence;
 long g_siteCalls;
 const char* g_errorName; // from FAULT_PLAN_ERROR, or null for the row's first
@@ -109,11 +114,14 @@ const faults::Error* Enter(int row, void* returnAddress, const std::uintptr_t* s
   const long n = InterlockedIncrement(&g_count);
   const auto site = reinterpret_cast<std::uintptr_t>(returnAddress);
   bool fault = n == g_faultAt;
-  if (row == g_siteRow && site - g_imageBase == g_siteOffset) fault = ++g_siteCalls == g_siteOccurrence;
+  const bool inside = site >= g_imageBase && site < g_imageEnd;
+  if (row == g_siteRow && (g_siteOutside ? !inside : inside && site - g_imageBase == g_siteOffset)) {
+    fault = ++g_siteCalls == g_siteOccurrence;
+  }
   const faults::Error* error = fault ? ChosenError(row) : nullptr;
   char line[160];
   int size = 0;
-  if (site >= g_imageBase && site < g_imageEnd) {
+  if (inside) {
     size = std::snprintf(line, sizeof line, "%ld %s %llx", n, kRows[row].name,
                          static_cast<unsigned long long>(site - g_imageBase));
     const std::uintptr_t outer = row == k_malloc || row == k_calloc || row == k_realloc ? OuterSite(site, stack) : 0;
@@ -224,6 +232,10 @@ std::uintptr_t Hook(Args a1, Args a2, Args a3, Args a4, Args a5, Args a6, Args a
     char line[200];
     const int size = std::snprintf(line, sizeof line, "# lookup not intercepted: %s\n", name);
     WriteLog(line, static_cast<std::size_t>(size));
+  } else if (Row == k_GetProcAddress && result != 0) {
+    char line[64];
+    const int size = std::snprintf(line, sizeof line, "# lookup not intercepted: #%u\n", static_cast<unsigned>(a[1]));
+    WriteLog(line, static_cast<std::size_t>(size));
   }
   return result;
 }
@@ -256,10 +268,16 @@ void RewriteImports(HMODULE image) {
                                                                                          : desc->FirstThunk));
     auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk);
     for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      char line[200];
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
+        // No row names a call by ordinal: such an import is counted as not intercepted.
+        const int size = std::snprintf(line, sizeof line, "# import not intercepted: %s!#%u\n", module,
+                                       static_cast<unsigned>(IMAGE_ORDINAL(names->u1.Ordinal)));
+        WriteLog(line, static_cast<std::size_t>(size));
+        continue;
+      }
       const char* name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
       const int row = faults::FindRow(name);
-      char line[200];
       if (row < 0 || lstrcmpiA(kRows[row].module, module) != 0) {
         const int size = std::snprintf(line, sizeof line, "# import not intercepted: %s!%s\n", module, name);
         WriteLog(line, static_cast<std::size_t>(size));
@@ -292,10 +310,19 @@ void Start() {
   if (const char* at = Variable("FAULT_PLAN_AT")) g_faultAt = std::strtol(at, nullptr, 10);
   if (const char* site = Variable("FAULT_PLAN_SITE")) {
     char function[128] = {};
-    unsigned long long offset = 0;
-    if (std::sscanf(site, "%127s %llx %ld", function, &offset, &g_siteOccurrence) == 3) {
-      g_siteRow = faults::FindRow(function);
-      g_siteOffset = static_cast<std::uintptr_t>(offset);
+    char offset[32] = {};
+    char* end = nullptr;
+    if (std::sscanf(site, "%127s %31s %ld", function, offset, &g_siteOccurrence) == 3) {
+      g_siteOutside = std::strcmp(offset, "outside") == 0;
+      g_siteOffset = static_cast<std::uintptr_t>(std::strtoull(offset, &end, 16));
+      if (g_siteOutside || (end != offset && *end == '\0')) g_siteRow = faults::FindRow(function);
+    }
+    // The runner fails a run whose plan was not followed; this line says why.
+    if (g_siteRow < 0 || g_siteOccurrence < 1) {
+      char line[300];
+      const int size = std::snprintf(line, sizeof line, "# plan not followed: FAULT_PLAN_SITE=%s\n", site);
+      WriteLog(line, static_cast<std::size_t>(size));
+      g_siteRow = -1;
     }
   }
   g_errorName = Variable("FAULT_PLAN_ERROR");

@@ -1,6 +1,7 @@
 // Choosing the positions of a sweep from a counting run.
 #include "fault_positions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -75,32 +76,45 @@ std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std
                                        const std::vector<PinnedRow>& pinned, const char* flow,
                                        std::vector<std::string>& notes) {
   std::vector<Position> positions;
-  // Each distinct site's first and last call; the first with the row's first error, the last
-  // with its second (when it has one), so the sample meets every kind of error.
-  std::map<std::string, std::pair<std::size_t, std::size_t>> sites;
+  // Each distinct site meets every error of its row: the first error at its first call, the
+  // second at its last, the others spread over the calls between (at the first call for a site
+  // called once).
+  std::map<std::string, std::vector<std::size_t>> sites;
   std::vector<std::string> order;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const std::string key = calls[i].function + "@" + calls[i].site;
-    auto found = sites.find(key);
-    if (found == sites.end()) {
-      sites[key] = {i, i};
-      order.push_back(key);
-    } else {
-      found->second.second = i;
-    }
+    auto& indices = sites[key];
+    if (indices.empty()) order.push_back(key);
+    indices.push_back(i);
   }
   for (const std::string& key : order) {
-    const auto& range = sites[key];
-    positions.push_back(At(calls, names, range.first, 0, "first"));
-    if (range.second != range.first) positions.push_back(At(calls, names, range.second, 1, "last"));
+    const std::vector<std::size_t>& indices = sites[key];
+    const Row* row = RowOf(calls[indices.front()].function);
+    const unsigned errors = row == nullptr ? 1 : row->errorCount;
+    positions.push_back(At(calls, names, indices.front(), 0, "first"));
+    if (indices.size() > 1 || errors > 1) {
+      positions.push_back(At(calls, names, indices.back(), 1, indices.size() > 1 ? "last" : "first, error 2"));
+    }
+    for (unsigned e = 2; e < errors; ++e) {
+      const std::size_t k = (indices.size() - 1) * (e - 1) / (errors - 1);
+      positions.push_back(At(calls, names, indices[k], e, "error " + std::to_string(e + 1)));
+    }
   }
-  // Fixed seeds: the same positions for the same counting run.
+  // Fixed seeds: each picks the calls whose names hash lowest, so a call made more or fewer
+  // elsewhere (Wine's window messages) moves no pick.
   for (unsigned seed : kSeeds) {
-    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull;
-    for (int i = 0; i < kPositionsPerSeed && !calls.empty(); ++i) {
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      const std::size_t index = static_cast<std::size_t>((state >> 33) % calls.size());
-      positions.push_back(At(calls, names, index, static_cast<unsigned>(state >> 13), "seed " + std::to_string(seed)));
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const std::string name = std::to_string(seed) + "|" + names[i].function + "|" + names[i].caller + "|" +
+                               std::to_string(names[i].occurrence);
+      std::uint64_t hash = 14695981039346656037ull;
+      for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+      hashed.emplace_back(hash, i);
+    }
+    std::sort(hashed.begin(), hashed.end());
+    for (std::size_t k = 0; k < hashed.size() && k < static_cast<std::size_t>(kPositionsPerSeed); ++k) {
+      positions.push_back(At(calls, names, hashed[k].second, static_cast<unsigned>(hashed[k].first >> 40),
+                             "seed " + std::to_string(seed)));
     }
   }
   for (const PinnedRow& row : pinned) {

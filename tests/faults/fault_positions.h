@@ -38,9 +38,10 @@ struct PinnedRow {
 // The rows of the file (lines "<flow> <function> <occurrence> <error> <caller>", '#' comments).
 std::vector<PinnedRow> ReadPinnedRows(const std::wstring& path);
 
-// The sampled sweep: every distinct call site (function and offset) at its first and its last
-// occurrence, a few positions from fixed seeds, and the pinned rows of `flow` (a row whose call
-// is no longer made is reported in `notes`).
+// The sampled sweep: every distinct call site (function and offset) with every error of its
+// row (the first at its first call, the second at its last, the others between), a few calls
+// from fixed seeds (chosen by their names, so the same calls whatever else moved), and the
+// pinned rows of `flow` (a row whose call is no longer made is reported in `notes`).
 std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std::vector<SiteName>& names,
                                        const std::vector<PinnedRow>& pinned, const char* flow,
                                        std::vector<std::string>& notes);

@@ -3,7 +3,7 @@
 //                               "N passed, M failed"
 //   fault_runner --all          every position of both flows (fault_positions.h: AllPositions);
 //                               one line per violation, then "N runs, M violations"
-//   fault_runner --self-check   unfaulted runs succeed; the planted copy is caught
+//   fault_runner --self-check   unfaulted runs succeed; the planted faults are caught
 //   fault_runner --count        the counting runs and their summary only
 //   fault_runner --one <function> <call site, hex> <k> <error> --flow <flow>
 //                               one run with that fault: its violations and its calls
@@ -14,12 +14,15 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fault_allowed_calls.h"
 #include "fault_invariants.h"
+#include "fault_meeting.h"
 #include "fault_positions.h"
 #include "fault_runs.h"
 #include "fault_table.h"
@@ -43,6 +46,7 @@ struct Counted {
   Baseline baseline;
   std::vector<SiteName> names;
   std::vector<std::string> violations;
+  std::vector<std::string> unlisted;  // calls on neither the table nor the allow-list
 };
 
 // The counting run of `flow`: no fault; its calls are the sweep's positions.
@@ -51,12 +55,18 @@ Counted CountingRun(const Setting& setting, const Flow& flow, const ImageSymbols
   counted.run = RunFlow(setting, flow, Plan{});
   counted.baseline = BaselineOf(flow, ExpectedFiles(setting, flow.kind), counted.run);
   counted.names = NameCalls(counted.run.calls, symbols);
-  counted.violations = CheckRun(flow, counted.baseline, counted.run, std::string());
+  counted.violations = CheckRun(flow, counted.baseline, counted.run, nullptr);
   // An unfaulted run must be a whole success, or no faulted run can be judged against it.
   if (counted.run.outcome.exitCode != 0) {
     counted.violations.push_back("counting run ended with " + std::to_string(counted.run.outcome.exitCode));
   }
   if (counted.run.calls.empty()) counted.violations.push_back("counting run: no call was intercepted");
+  counted.unlisted = UnlistedCalls(counted.run.notes);
+  for (const std::string& call : counted.unlisted) {
+    counted.violations.push_back("counting run: " + call +
+                                 " is neither intercepted (tests/faults/fault_table.h) nor allowed "
+                                 "(tests/faults/fault_allowed_calls.cpp)");
+  }
   return counted;
 }
 
@@ -70,40 +80,109 @@ void PrintSummary(const Flow& flow, const Counted& counted) {
   std::printf("%s: counting run: %zu intercepted calls, %zu distinct call sites, exit code %lu\n", flow.name,
               counted.run.calls.size(), sites.size(), counted.run.outcome.exitCode);
   for (const auto& entry : perFunction) std::printf("  %-50s %d\n", entry.first.c_str(), entry.second);
-  for (const std::string& note : counted.run.notes) std::printf("  %s\n", note.c_str() + 2);
+  int allowed = 0;
+  for (const std::string& note : counted.run.notes) {
+    if (note.find(" not intercepted: ") != std::string::npos) {
+      ++allowed;
+    } else {
+      std::printf("  %s\n", note.c_str() + 2);
+    }
+  }
+  std::printf("  %d imports and lookups not intercepted, %zu of them on no list\n", allowed,
+              counted.unlisted.size());
   for (const std::string& v : counted.violations) std::printf("  COUNTING RUN BROKE: %s\n", v.c_str());
   std::fflush(stdout);
 }
 
+// The planned call as the counting run made it: its order number and its caller's name.
+MetFault FaultAt(const RunResult& counting, const std::vector<SiteName>& names, const Plan& plan) {
+  MetFault fault{plan.function, std::string(), plan.error, 0};
+  int k = 0;
+  for (std::size_t i = 0; i < counting.calls.size(); ++i) {
+    const Call& call = counting.calls[i];
+    if (call.function == plan.function && call.site == plan.site && ++k == plan.occurrence) {
+      fault.caller = names[i].caller;
+      fault.n = call.n;
+      break;
+    }
+  }
+  return fault;
+}
+
 struct Tally {
-  int runs = 0;
-  int failed = 0;
-  int listed = 0;  // broke an invariant, not by the launcher's fault (NotTheLaunchersFault)
-  int notReached = 0;
+  int runs = 0;       // positions run
+  int failed = 0;     // broke an invariant, or did not meet the planned fault
+  int listed = 0;     // broke an invariant, not by the launcher's fault (NotTheLaunchersFault)
+  int replanned = 0;  // met no fault at first (Wine's calls moved) and were run once more
+  int restarted = 0;  // the harness could not start them at first
+  int harness = 0;    // the harness could not start them twice: failures of the harness
 };
 
-// Runs `positions` of `flow`; prints each failing run (and, when `verbose`, each run).
+std::string TallyLine(const Tally& t) {
+  return std::to_string(t.listed) + " listed, " + std::to_string(t.replanned) + " re-planned, " +
+         std::to_string(t.restarted) + " restarted, " + std::to_string(t.harness) + " harness failures";
+}
+
+// One run of `plan`, started again once on fresh processes when the harness could not start it;
+// `harnessWhy` is set when it could not be started twice.
+RunResult RunStarted(const Setting& setting, const Flow& flow, const Plan& plan, Tally& tally,
+                     std::string& harnessWhy) {
+  RunResult run = RunFlow(setting, flow, plan);
+  if (HarnessProblem(run).empty()) return run;
+  ++tally.restarted;
+  std::printf("restart %s: %s\n", flow.name, HarnessProblem(run).c_str());
+  run = RunFlow(setting, flow, plan);
+  harnessWhy = HarnessProblem(run);
+  return run;
+}
+
+// Runs `positions` of `flow`; prints each failing run (and, when `verbose`, each run). A run
+// passes only when it met its planned fault and kept every invariant.
 void Sweep(const Setting& setting, const Flow& flow, const Counted& counted, const std::vector<Position>& positions,
            Tally& tally, bool verbose) {
   for (const Position& position : positions) {
     const ULONGLONG start = GetTickCount64();
-    const RunResult run =
-        RunFlow(setting, flow, Plan{position.site.function, position.offset, position.site.siteCall, position.error});
-    const std::vector<std::string> violations = CheckRun(flow, counted.baseline, run, position.site.caller);
-    const std::string notOurs = violations.empty() ? std::string() : NotTheLaunchersFault(run, position.site.caller);
+    const Plan plan{position.site.function, position.offset, position.site.siteCall, position.error};
     ++tally.runs;
-    std::string reached;
-    if (run.faulted == nullptr) {
-      // The run made fewer calls, or other ones, than the counting run: nothing was injected.
-      ++tally.notReached;
-      reached = " (not reached: the run made " + std::to_string(run.calls.size()) + " calls)";
-    } else if (run.faulted->function != position.site.function || run.faulted->site != position.offset) {
-      reached = " (met " + run.faulted->function + " +0x" + run.faulted->site + " instead)";
+    auto fail = [&](const char* kind, const std::string& why) {
+      ++tally.failed;
+      std::printf("%s %s #%ld %s %s [%s]: %s\n", kind, flow.name, position.n, position.error.c_str(),
+                  Describe(position).c_str(), position.why.c_str(), why.c_str());
+      std::fflush(stdout);
+    };
+    const std::string problem = PlanProblem(plan);
+    if (!problem.empty()) {
+      fail("VIOLATION", "the fault cannot be planned: " + problem);
+      continue;
     }
+    std::string harnessWhy;
+    RunResult run = RunStarted(setting, flow, plan, tally, harnessWhy);
+    MeetingResult meeting = harnessWhy.empty() ? CheckMeeting(plan, run) : MeetingResult{};
+    if (harnessWhy.empty() && meeting.kind == Meeting::NotInjected) {
+      // Wine makes a call more or fewer now and then (a window message, an allocation): the
+      // same plan once more, and it must be met then.
+      ++tally.replanned;
+      std::printf("re-plan %s #%ld %s: %s\n", flow.name, position.n, Describe(position).c_str(), meeting.why.c_str());
+      run = RunStarted(setting, flow, plan, tally, harnessWhy);
+      if (harnessWhy.empty()) meeting = CheckMeeting(plan, run);
+    }
+    if (!harnessWhy.empty()) {
+      ++tally.harness;
+      --tally.failed;  // counted by fail() again, as the harness's
+      fail("HARNESS FAILURE", harnessWhy + " (twice)");
+      continue;
+    }
+    if (meeting.kind != Meeting::Met) {
+      fail("VIOLATION", "the planned fault was not met: " + meeting.why);
+      continue;
+    }
+    const MetFault fault{position.site.function, position.site.caller, position.error, position.n};
+    const std::vector<std::string> violations = CheckRun(flow, counted.baseline, run, &fault);
+    const std::string notOurs = violations.empty() ? std::string() : NotTheLaunchersFault(run, &fault);
     if (!violations.empty()) ++(notOurs.empty() ? tally.failed : tally.listed);
     for (const std::string& v : violations) {
-      std::printf("%s %s #%ld %s %s [%s]: %s%s%s%s\n", notOurs.empty() ? "VIOLATION" : "LISTED", flow.name, position.n,
-                  position.error.c_str(), Describe(position).c_str(), position.why.c_str(), v.c_str(), reached.c_str(),
+      std::printf("%s %s #%ld %s %s [%s]: %s%s%s\n", notOurs.empty() ? "VIOLATION" : "LISTED", flow.name, position.n,
+                  position.error.c_str(), Describe(position).c_str(), position.why.c_str(), v.c_str(),
                   notOurs.empty() ? "" : ": not the launcher's fault: ", notOurs.c_str());
     }
     if (!verbose && tally.runs % 100 == 0) {
@@ -111,10 +190,9 @@ void Sweep(const Setting& setting, const Flow& flow, const Counted& counted, con
     }
     if (verbose && violations.empty()) {
       const std::string note = PassNote(run);
-      std::printf("pass %s #%ld %s %s [%s]: exit %lu, %.1f s%s%s%s\n", flow.name, position.n,
-                  position.error.c_str(), Describe(position).c_str(), position.why.c_str(),
-                  run.outcome.exitCode, Seconds(start), reached.c_str(), note.empty() ? "" : ": ",
-                  note.c_str());
+      std::printf("pass %s #%ld %s %s [%s]: exit %lu, %.1f s%s%s\n", flow.name, position.n, position.error.c_str(),
+                  Describe(position).c_str(), position.why.c_str(), run.outcome.exitCode, Seconds(start),
+                  note.empty() ? "" : ": ", note.c_str());
     }
     std::fflush(stdout);
   }
@@ -179,10 +257,14 @@ int wmain(int argc, wchar_t** argv) {
       std::printf("%ld %s %s%s%s\n", call.n, call.function.c_str(), call.site.c_str(), call.faulted ? " FAULT " : "",
                   call.error.c_str());
     }
-    const std::vector<std::string> violations = CheckRun(flow, baseline, run, std::string());
+    const MeetingResult meeting = CheckMeeting(one, run);
+    if (meeting.kind != Meeting::Met) std::printf("the planned fault was not met: %s\n", meeting.why.c_str());
+    const ImageSymbols symbols = LoadSymbols(setting.launcher);
+    const MetFault fault = FaultAt(counting, NameCalls(counting.calls, symbols), one);
+    const std::vector<std::string> violations = CheckRun(flow, baseline, run, &fault);
     std::printf("exit %lu, %zu violations\n", run.outcome.exitCode, violations.size());
     for (const std::string& v : violations) std::printf("  %s\n", v.c_str());
-    return violations.empty() ? 0 : 1;
+    return violations.empty() && meeting.kind == Meeting::Met ? 0 : 1;
   }
 
   const ULONGLONG start = GetTickCount64();
@@ -190,11 +272,13 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<PinnedRow> pinned = ReadPinnedRows(Variable(L"FAULT_PINNED"));
   Tally tally;
   int countingFailures = 0;
+  std::set<std::string> called;  // the functions either counting run called
   for (const Flow& flow : kFlows) {
     if (!onlyFlow.empty() && onlyFlow != Wide(flow.name)) continue;
     const ULONGLONG flowStart = GetTickCount64();
     const Counted counted = CountingRun(setting, flow, symbols);
     PrintSummary(flow, counted);
+    for (const Call& call : counted.run.calls) called.insert(call.function);
     if (!counted.violations.empty()) {
       ++countingFailures;
       continue;
@@ -207,30 +291,52 @@ int wmain(int argc, wchar_t** argv) {
     for (const std::string& note : notes) std::printf("%s\n", note.c_str());
     const Tally before = tally;
     Sweep(setting, flow, counted, positions, tally, mode == L"--sampled-verbose");
-    std::printf("%s: %d runs, %d violations, %d listed, %d not reached, %.0f s\n", flow.name,
-                tally.runs - before.runs, tally.failed - before.failed, tally.listed - before.listed,
-                tally.notReached - before.notReached, Seconds(flowStart));
+    Tally flowTally = tally;
+    flowTally.runs -= before.runs;
+    flowTally.failed -= before.failed;
+    flowTally.listed -= before.listed;
+    flowTally.replanned -= before.replanned;
+    flowTally.restarted -= before.restarted;
+    flowTally.harness -= before.harness;
+    std::printf("%s: %d runs, %d violations, %s, %.0f s\n", flow.name, flowTally.runs,
+                flowTally.failed - flowTally.harness, TallyLine(flowTally).c_str(), Seconds(flowStart));
+  }
+  if (onlyFlow.empty() && countingFailures == 0) {
+    // A row no flow calls is not exercised by any sweep: say which.
+    std::string never;
+    int neverCount = 0;
+    for (unsigned r = 0; r < kRowCount; ++r) {
+      if (called.count(kRows[r].name) == 0) {
+        never += std::string(" ") + kRows[r].name;
+        ++neverCount;
+      }
+    }
+    std::printf("%d rows of the table are called by neither flow:%s\n", neverCount, never.c_str());
   }
   std::printf("fault sweep: %.0f s\n", Seconds(start));
   if (tally.listed > 0) {
     std::printf("%d runs listed (LISTED above): they broke an invariant in code that is not the launcher's\n",
                 tally.listed);
   }
+  const int failed = tally.failed + countingFailures;
   if (mode == L"--all") {
-    std::printf("%d runs, %d violations\n", tally.runs, tally.failed + countingFailures);
+    std::printf("%d runs, %d violations, %s\n", tally.runs, failed - tally.harness, TallyLine(tally).c_str());
+    std::printf("%d runs, %d violations\n", tally.runs, failed);
   } else {
     // The counting runs are runs of the sweep too.
     const int runs = tally.runs + (onlyFlow.empty() ? 2 : 1);
-    const int failed = tally.failed + countingFailures;
+    std::printf("%d passed, %d failed, %s\n", runs - failed - tally.listed, failed, TallyLine(tally).c_str());
     std::printf("%d passed, %d failed\n", runs - failed - tally.listed, failed);
   }
-  return tally.failed + countingFailures == 0 ? 0 : 1;
+  return failed == 0 ? 0 : 1;
 }
 
 namespace {
 
-// With no fault, every run is a success; the planted copy's payload writes, faulted, are
-// caught at their positions, while the same positions of the product pass.
+// With no fault, every run is a success; each planted fault of the planted copy (a payload
+// write, a file creation handed out through GetProcAddress, a stream write) is caught at its
+// positions, while the same positions of the product pass; the copy's imports more fail its
+// counting run.
 int SelfCheck(const Setting& setting) {
   int passed = 0;
   int failed = 0;
@@ -252,50 +358,92 @@ int SelfCheck(const Setting& setting) {
     }
   }
 
+  // The product's counting run has no call on neither list (the planted copy's has, below).
   Setting planted = setting;
   planted.launcher = Variable(L"FAULT_PLANTED_EXE");
   const Flow& install = kFlows[0];
   const Counted product = CountingRun(setting, install, noSymbols);
-  const Counted copy = CountingRun(planted, install, noSymbols);
-  check(copy.violations.empty(), "the planted copy without faults succeeds");
-  // The payload writes: every WriteFile of the run, in the same order in both.
   const std::vector<SiteName> productNames = NameCalls(product.run.calls, noSymbols);
-  const std::vector<SiteName> copyNames = NameCalls(copy.run.calls, noSymbols);
-  std::vector<std::size_t> productWrites;
-  std::vector<std::size_t> copyWrites;
-  for (std::size_t i = 0; i < product.run.calls.size(); ++i) {
-    if (product.run.calls[i].function == "WriteFile") productWrites.push_back(i);
-  }
-  for (std::size_t i = 0; i < copy.run.calls.size(); ++i) {
-    if (copy.run.calls[i].function == "WriteFile") copyWrites.push_back(i);
-  }
-  check(!copyWrites.empty() && copyWrites.size() == productWrites.size(),
-        "both make the same number of WriteFile calls (" + std::to_string(copyWrites.size()) + ")");
-  if (copyWrites.empty() || copyWrites.size() != productWrites.size()) {
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return 1;
-  }
-  auto planFor = [](const Counted& counted, const std::vector<SiteName>& names, std::size_t i, const char* error) {
-    return Plan{counted.run.calls[i].function, counted.run.calls[i].site, names[i].siteCall, error};
+  check(product.violations.empty(), "the product's counting run has no call on neither list");
+
+  // Each planted fault: the copy is caught at the planted call's positions, the product passes
+  // at the same positions.
+  struct PlantedCase {
+    const char* kind;      // FAULT_PLANTED
+    const char* function;  // the call faulted
+    bool fileCreations;    // only the calls followed by a payload write (files, not folders)
+    std::vector<const char*> errors;
+    const char* caught;    // the invariants one of which the copy must break
   };
-  // The second, a middle and the last write, with a full disk and with a short write. (The
-  // first writes setup.exe: cut short, it fails to start, which the launcher sees.)
-  for (std::size_t k : {std::size_t{1}, copyWrites.size() / 2, copyWrites.size() - 1}) {
-    for (const char* error : {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}) {
-      const RunResult caught = RunFlow(planted, install, planFor(copy, copyNames, copyWrites[k], error));
-      const std::vector<std::string> found = CheckRun(install, copy.baseline, caught, std::string());
-      bool payloadBroken = false;
-      for (const std::string& v : found) payloadBroken |= v.rfind("3:", 0) == 0 || v.rfind("4:", 0) == 0;
-      check(caught.faulted != nullptr && caught.faulted->function == "WriteFile" && payloadBroken,
-            "planted copy, WriteFile " + std::to_string(k + 1) + " of " + std::to_string(copyWrites.size()) +
-                " (call " + std::to_string(copy.run.calls[copyWrites[k]].n) + ") " + error + ": caught (" +
-                std::to_string(found.size()) + " violations: " + (found.empty() ? std::string("none") : found.front()) +
-                ")");
-      const RunResult clean = RunFlow(setting, install, planFor(product, productNames, productWrites[k], error));
-      const std::vector<std::string> none = CheckRun(install, product.baseline, clean, std::string());
-      check(clean.faulted != nullptr && clean.faulted->function == "WriteFile" && none.empty(),
-            std::string("product, the same WriteFile ") + error + ": passes (exit " + std::to_string(clean.outcome.exitCode) +
-                (none.empty() ? std::string() : ", " + none.front()) + ")");
+  const PlantedCase cases[] = {
+      {"write", "WriteFile", false, {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}, "34"},
+      {"create", "NtCreateFile", true, {"FAULT_STATUS_ACCESS_DENIED"}, "34"},
+      {"stream", "fwrite", false, {"FAULT_ENOSPC"}, "34"},
+  };
+  for (const PlantedCase& c : cases) {
+    SetEnvironmentVariableW(L"FAULT_PLANTED", Wide(c.kind).c_str());
+    const Counted copy = CountingRun(planted, install, noSymbols);
+    SetEnvironmentVariableW(L"FAULT_PLANTED", nullptr);
+    const std::vector<SiteName> copyNames = NameCalls(copy.run.calls, noSymbols);
+    // The plants' own imports, and nothing else, fail the copy's counting run.
+    bool plantImports = !copy.unlisted.empty() && copy.violations.size() == copy.unlisted.size();
+    for (const std::string& call : copy.unlisted) {
+      plantImports &= call == "import KERNEL32.dll!GetEnvironmentVariableA" || call == "import msvcrt.dll!clearerr";
+    }
+    check(plantImports,
+          std::string("planted copy (") + c.kind + ") without faults succeeds, and only its own new imports fail the "
+          "counting run: " + (copy.violations.empty() ? std::string("no violation") : copy.violations.front()));
+    auto callsOf = [&](const Counted& counted) {
+      std::vector<std::size_t> found;
+      for (std::size_t i = 0; i < counted.run.calls.size(); ++i) {
+        const Call& call = counted.run.calls[i];
+        if (call.function != c.function) continue;
+        bool written = !c.fileCreations;
+        for (std::size_t j = i + 1; j < counted.run.calls.size() && !written; ++j) {
+          if (counted.run.calls[j].function == c.function) break;
+          written = counted.run.calls[j].function == "WriteFile";
+        }
+        if (written) found.push_back(i);
+      }
+      return found;
+    };
+    const std::vector<std::size_t> productCalls = callsOf(product);
+    const std::vector<std::size_t> copyCalls = callsOf(copy);
+    check(!copyCalls.empty() && copyCalls.size() == productCalls.size(),
+          std::string("both make the same number of ") + c.function + " calls" +
+              (c.fileCreations ? " that create payload files" : "") +
+              " (" + std::to_string(copyCalls.size()) + ", " + std::to_string(productCalls.size()) + ")");
+    if (copyCalls.empty() || copyCalls.size() != productCalls.size()) continue;
+    auto planFor = [](const Counted& counted, const std::vector<SiteName>& names, std::size_t i, const char* error) {
+      return Plan{counted.run.calls[i].function, counted.run.calls[i].site, names[i].siteCall, error};
+    };
+    // The second, a middle and the last call (the first payload write is setup.exe's: cut
+    // short, the setup fails to start, which the launcher sees).
+    std::set<std::size_t> picks = {copyCalls.size() > 1 ? std::size_t{1} : 0, copyCalls.size() / 2,
+                                   copyCalls.size() - 1};
+    for (std::size_t k : picks) {
+      for (const char* error : c.errors) {
+        const Plan copyPlan = planFor(copy, copyNames, copyCalls[k], error);
+        SetEnvironmentVariableW(L"FAULT_PLANTED", Wide(c.kind).c_str());
+        const RunResult caught = RunFlow(planted, install, copyPlan);
+        SetEnvironmentVariableW(L"FAULT_PLANTED", nullptr);
+        const MetFault copyFault = FaultAt(copy.run, copyNames, copyPlan);
+        const std::vector<std::string> found = CheckRun(install, copy.baseline, caught, &copyFault);
+        bool broken = false;
+        for (const std::string& v : found) broken |= !v.empty() && std::strchr(c.caught, v[0]) != nullptr;
+        const std::string which = std::string(c.function) + " " + std::to_string(k + 1) + " of " +
+                                  std::to_string(copyCalls.size()) + " " + error;
+        check(CheckMeeting(copyPlan, caught).kind == Meeting::Met && broken,
+              std::string("planted copy (") + c.kind + "), " + which + ": caught (" + std::to_string(found.size()) +
+                  " violations: " + (found.empty() ? std::string("none") : found.front()) + ")");
+        const Plan productPlan = planFor(product, productNames, productCalls[k], error);
+        const RunResult clean = RunFlow(setting, install, productPlan);
+        const MetFault productFault = FaultAt(product.run, productNames, productPlan);
+        const std::vector<std::string> none = CheckRun(install, product.baseline, clean, &productFault);
+        check(CheckMeeting(productPlan, clean).kind == Meeting::Met && none.empty(),
+              "product, " + which + ": passes (exit " + std::to_string(clean.outcome.exitCode) +
+                  (none.empty() ? std::string() : ", " + none.front()) + ")");
+      }
     }
   }
   std::printf("%d passed, %d failed\n", passed, failed);

@@ -176,7 +176,16 @@ void ClearMarkers() {
 
 }  // namespace
 
+// The parents of the fixture's keys: removed again only when the fixture made them, so no run
+// leaves a key behind that another suite's fixture expects to make.
+namespace {
+const wchar_t* const kFixtureParents[] = {L"SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_3a51&Pid_0202",
+                                          L"SYSTEM\\CurrentControlSet\\Enum\\Root\\PORTS"};
+bool g_madeParent[2];
+}  // namespace
+
 RegistryFixture::RegistryFixture() {
+  for (int i = 0; i < 2; ++i) g_madeParent[i] = !RegistryKeyExists(HKEY_LOCAL_MACHINE, kFixtureParents[i]);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kPrinterKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kEmulatorKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKernelKey);
@@ -202,6 +211,9 @@ RegistryFixture::~RegistryFixture() {
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kPrinterKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kEmulatorKey);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKernelKey);
+  for (int i = 0; i < 2; ++i) {
+    if (g_madeParent[i]) DeleteRegistryTree(HKEY_LOCAL_MACHINE, kFixtureParents[i]);
+  }
 }
 
 std::vector<std::string> ExpectedFiles(const Setting& setting, FlowKind kind) {

@@ -5,14 +5,10 @@
 // Where: every import of the launcher's own module whose name is in this table (its import
 // address table is rewritten), and every run-time lookup (GetProcAddress from the launcher's
 // module) of a name in this table: the lookup returns the intercepting function instead.
-// Imports that are not here are the calls that cannot fail on a valid argument (CloseHandle,
-// GetLastError, SetLastError, GetCurrentProcessId, GetTickCount, Sleep, critical sections,
-// unwinding, the message loop's Peek/Translate/Dispatch, ShowWindow, DefWindowProcW,
-// PostQuitMessage, RegCloseKey, FreeLibrary, LocalFree, FreeSid, EqualSid and IsValidSid (a
-// comparison, not a failure), string and memory functions, the runtime's start-up and exit
-// hooks, _close and _read, which the launcher does not use...); the counting run lists them
-// ("not intercepted") so a new import cannot slip by unseen. Of the lookups, RtlNtStatusToDosError
-// (a table) and wine_get_version (only looked up) cannot fail.
+// Imports and lookups that are not here are on the allow-list of calls that cannot fail on a
+// valid argument (fault_allowed_calls.h), each with its reason; the counting run compares what
+// the launcher imports (by name or by ordinal) and looks up with the two lists and fails on a
+// call that is on neither.
 //
 // How a call fails (the `how` column):
 //   FalseLastError     returns FALSE (0), error through SetLastError
@@ -29,8 +25,8 @@
 // The pseudo-error SHORT_WRITE makes WriteFile (or NtWriteFile) write the first half of what it
 // was given and report success with that count: the short write a full disk gives midway.
 //
-// The sampled sweep fails a call site's first call with its row's first error and its last call
-// with the second; the full sweep gives a site's calls the row's errors in turn.
+// The sampled sweep gives every call site every error of its row (fault_positions.h); the full
+// sweep gives a site's calls the row's errors in turn.
 #pragma once
 
 #include <windows.h>
@@ -40,6 +36,7 @@
 #define FAULT_ENOMEM 12u  // errno values
 #define FAULT_EMFILE 24u
 #define FAULT_ENOSPC 28u
+#define FAULT_EIO 5u
 
 // NTSTATUS values, as the SDK's ntstatus.h spells them (not included beside windows.h).
 #define FAULT_STATUS_ACCESS_DENIED 0xC0000022u
@@ -118,6 +115,11 @@
   X(OpenMutexW, "kernel32.dll", NullLastError, FAULT_E(ERROR_FILE_NOT_FOUND),                    \
     FAULT_E(ERROR_ACCESS_DENIED))                                                                 \
   X(CreateBoundaryDescriptorW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))  \
+  X(AddSIDToBoundaryDescriptor, "kernel32.dll", FalseLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY)) \
+  X(CreatePrivateNamespaceW, "kernel32.dll", NullLastError, FAULT_E(ERROR_ALREADY_EXISTS),         \
+    FAULT_E(ERROR_ACCESS_DENIED))                                                                 \
+  X(OpenPrivateNamespaceW, "kernel32.dll", NullLastError, FAULT_E(ERROR_PATH_NOT_FOUND),           \
+    FAULT_E(ERROR_ACCESS_DENIED))                                                                 \
   /* memory and thread-local storage (the runtime's own use included) */                         \
   X(VirtualAlloc, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))               \
   X(VirtualProtect, "kernel32.dll", FalseLastError, FAULT_E(ERROR_ACCESS_DENIED))                \
@@ -179,6 +181,7 @@
   X(realloc, "msvcrt.dll", NullErrno, FAULT_E(FAULT_ENOMEM))                                     \
   /* the C runtime's descriptors and streams */                                                  \
   X(_open_osfhandle, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_EMFILE))                         \
+  X(_read, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_EIO))                                      \
   X(_fdopen, "msvcrt.dll", NullErrno, FAULT_E(FAULT_EMFILE), FAULT_E(FAULT_ENOMEM))              \
   X(fwrite, "msvcrt.dll", NullErrno, FAULT_E(FAULT_ENOSPC))                                      \
   X(fputs, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                   \

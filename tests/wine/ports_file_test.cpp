@@ -123,9 +123,15 @@ TEST_F(PortsFile, EmptyParentKeysGiveTheHeadersOnly) {
   EXPECT_EQ(WriteAndRead(), kHeadersOnly);
 }
 
-TEST_F(PortsFile, ReplacesAnEarlierFile) {
-  WriteFileBytes(path(), std::string(100, 'x') + "\r\n");
-  EXPECT_EQ(WriteAndRead(), kHeadersOnly);
+// PORTS.dat is created new: a file already at its name (left over, or planted) is neither
+// overwritten nor taken for the one written.
+TEST_F(PortsFile, AnEarlierFileAtItsNameIsNeitherOverwrittenNorReportedAsWritten) {
+  const std::string earlier = std::string(100, 'x') + "\r\n";
+  WriteFileBytes(path(), earlier);
+  const ScopedKernelHandle handle = OpenFolderHandle(folder_);
+  ASSERT_TRUE(handle.valid());
+  EXPECT_FALSE(WritePortsFile(handle.get(), folder_));
+  EXPECT_EQ(ReadFileBytes(path()), earlier);
 }
 
 TEST_F(PortsFile, MissingWorkFolderWritesNothing) {

@@ -87,7 +87,9 @@ class RedirectedTempFolder : public ::testing::Test {
 
   std::wstring Planted() const { return mine_ + L"\\" + kProductCode; }
 
-  // Starts the script that re-points `j` at `mine` once the work folder stands in `real`.
+  // Starts the script that re-points `j` at `mine` once the work folder stands in `real`; it
+  // records whether the work folder still stood once the link was re-pointed, that is whether
+  // the race fell within the run's hold of the folder.
   void StartRepointer() {
     const std::wstring script = root_ + L"\\repoint.sh";
     const std::string link = UnixPathOf(root_ + L"\\j");
@@ -97,7 +99,9 @@ class RedirectedTempFolder : public ::testing::Test {
                            "done\n"
                            "ln -sn '" + UnixPathOf(mine_) + "' '" + link + ".new' && mv -T '" + link + ".new' '" +
                            link + "'\n"
-                           "echo repointed > '" + UnixPathOf(logs_ + L"\\repointed") + "'\n");
+                           "if [ -e '" + UnixPathOf(real_) + "/" + Utf8(kProductCode) + "' ]; then w=within; "
+                           "else w=after; fi\n"
+                           "echo \"repointed $w\" > '" + UnixPathOf(logs_ + L"\\repointed") + "'\n");
     ASSERT_TRUE(StartUnixProgram("/bin/sh", "\"" + UnixPathOf(script) + "\""));
   }
 
@@ -108,6 +112,8 @@ class RedirectedTempFolder : public ::testing::Test {
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_TRUE(outcome.exitCode == 0 || outcome.exitCode == 1001) << outcome.exitCode;
     ASSERT_TRUE(WaitUntil([&] { return FileExists(logs_ + L"\\repointed"); })) << "the link was never re-pointed";
+    EXPECT_EQ(ReadFileBytes(logs_ + L"\\repointed"), "repointed within\n")
+        << "the link was re-pointed after the work folder was gone: the race did not happen in its window";
     EXPECT_TRUE(StateOf(mine_) == before) << "something in the user's folder was written or removed";
     EXPECT_EQ(ReadFileBytes(Planted() + L"\\marker.txt"), "mine");
   }

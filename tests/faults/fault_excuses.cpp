@@ -1,0 +1,127 @@
+// The allowances of faulted runs, one row each, with the rule each stands for.
+#include "fault_excuses.h"
+
+#include <sstream>
+
+namespace faults {
+
+const Excuse kExcuses[] = {
+    {"missing-program-keeps-folder", Allowance::KeepWorkFolder, "install cleanup", "GetFileAttributesW", "PathExists(",
+     Span::Anywhere, true, 1001,
+     "a setup program or cleanup file that cannot be found ends the flow with 1001 and keeps the work folder "
+     "for inspection; an existence test that fails counts the file as missing"},
+    {"removal-leftover", Allowance::KeepWorkFolder, "install cleanup", "*", "", Span::Removal, false, kUnfaultedCode,
+     "at the end of the run, what cannot be removed stays and the run keeps its exit code; a transient "
+     "hold is retried and must not leave anything"},
+    {"library-not-loaded", Allowance::NoLibraryEntryCall, "cleanup", "LoadLibraryExW LoadLibraryW", "", Span::Anywhere,
+     true, kUnfaultedCode, "-u3 passes over a cleanup library that does not load, and its result is unchanged"},
+    {"library-entry-missing", Allowance::NoLibraryEntryCall, "cleanup", "GetProcAddress", "RunCleanupSteps(",
+     Span::AfterLibraryLoad, true, kUnfaultedCode,
+     "-u3 passes over a cleanup library that lacks its entry, and its result is unchanged"},
+    {"port-setting-unreadable", Allowance::OtherPortsDat, "install", "RegOpenKeyExA RegQueryValueExA RegEnumKeyExA", "",
+     Span::Anywhere, true, kAnyCode,
+     "PORTS.dat records the port settings the registry shows; a key or value that cannot be read is recorded "
+     "as not set, and the file stays whole"},
+    {"os-version-unreadable", Allowance::OtherExitCode, "install cleanup", "GetVersionExW", "CheckOsSupported(",
+     Span::Anywhere, true, 102,
+     "a system whose version cannot be read is not known to be supported: the run ends with 102 before "
+     "anything is written"},
+    {"administrator-unknown", Allowance::OtherExitCode, "install cleanup",
+     "OpenProcessToken OpenThreadToken GetTokenInformation AllocateAndInitializeSid", "IsUserAdministrator(",
+     Span::Anywhere, true, 104,
+     "membership of Administrators that cannot be established counts as no administrator rights: the run "
+     "ends with 104 before anything is written"},
+    {"marker-unwritten", Allowance::FewerMarkers, "install", "RegOpenKeyExW RegSetValueExW", "", Span::AfterSetupStart,
+     true, kAnyCode,
+     "the driver-mode markers are written after the setup has run; a marker that cannot be written is missing"},
+};
+const unsigned kExcuseCount = sizeof kExcuses / sizeof kExcuses[0];
+
+namespace {
+
+bool InList(const char* list, const std::string& word) {
+  std::istringstream in(list);
+  std::string item;
+  while (in >> item) {
+    if (item == "*" || item == word) return true;
+  }
+  return false;
+}
+
+std::size_t FirstIndexOf(const RunResult& run, std::initializer_list<const char*> functions) {
+  for (std::size_t i = 0; i < run.calls.size(); ++i) {
+    for (const char* f : functions) {
+      if (run.calls[i].function == f) return i;
+    }
+  }
+  return run.calls.size();
+}
+
+std::size_t FaultedIndex(const RunResult& run) {
+  for (std::size_t i = 0; i < run.calls.size(); ++i) {
+    if (run.calls[i].faulted) return i;
+  }
+  return run.calls.size();
+}
+
+bool InSpan(Span span, const MetFault& fault, const RunResult& run, long removalStart) {
+  switch (span) {
+    case Span::Anywhere:
+      return true;
+    case Span::Removal:
+      return InRemoval(fault, removalStart);
+    case Span::AfterLibraryLoad: {
+      const std::size_t loaded = FirstIndexOf(run, {"LoadLibraryExW", "LoadLibraryW"});
+      return loaded < run.calls.size() && FaultedIndex(run) > loaded && FaultedIndex(run) < run.calls.size();
+    }
+    case Span::AfterSetupStart: {
+      const std::size_t started = FirstIndexOf(run, {"CreateProcessW"});
+      return started < run.calls.size() && FaultedIndex(run) > started && FaultedIndex(run) < run.calls.size();
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsTransientHold(const MetFault& fault) {
+  // The calls another program's hold can fail: opening an entry, and deleting or changing it. A
+  // query through a handle the launcher already holds meets no one else's hold.
+  static const char* const kHeldCalls[] = {
+      "NtCreateFile", "NtOpenFile",       "NtSetInformationFile", "CreateFileW",
+      "DeleteFileW",  "RemoveDirectoryW", "SetFileAttributesW",   "SetFileInformationByHandle"};
+  static const char* const kHoldErrors[] = {"ERROR_SHARING_VIOLATION",
+                                            "ERROR_ACCESS_DENIED",
+                                            "ERROR_LOCK_VIOLATION",
+                                            "ERROR_DIR_NOT_EMPTY",
+                                            "FAULT_STATUS_SHARING_VIOLATION",
+                                            "FAULT_STATUS_ACCESS_DENIED",
+                                            "FAULT_STATUS_DIRECTORY_NOT_EMPTY"};
+  bool held = false;
+  for (const char* call : kHeldCalls) held |= fault.function == call;
+  bool error = false;
+  for (const char* name : kHoldErrors) error |= fault.error == name;
+  return held && error;
+}
+
+bool InRemoval(const MetFault& fault, long removalStart) { return removalStart > 0 && fault.n >= removalStart; }
+
+const Excuse* FindExcuse(Allowance allowance, const char* flow, const MetFault& fault, const RunResult& run,
+                         long removalStart) {
+  for (const Excuse& excuse : kExcuses) {
+    if (excuse.allows != allowance || !InList(excuse.flows, flow) || !InList(excuse.functions, fault.function))
+      continue;
+    if (fault.caller.rfind(excuse.caller, 0) != 0) continue;
+    if (!excuse.transientErrors && IsTransientHold(fault)) continue;
+    if (!InSpan(excuse.span, fault, run, removalStart)) continue;
+    return &excuse;
+  }
+  return nullptr;
+}
+
+bool CodeAllowed(const Excuse& excuse, unsigned long code, unsigned long unfaulted) {
+  if (excuse.code == kAnyCode) return true;
+  return code == (excuse.code == kUnfaultedCode ? unfaulted : excuse.code);
+}
+
+}  // namespace faults
