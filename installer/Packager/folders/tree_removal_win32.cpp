@@ -175,6 +175,45 @@ DWORD FindEntry(HANDLE parent, const std::wstring& name, bool& found, ListedEntr
   return ListFolderEntries(parent, MatchListedEntry, &search);
 }
 
+// The folders of a tree being removed, parents before their sub-folders, each held open until
+// it goes or the removal stops.
+struct HeldFolder {
+  HANDLE handle;
+  std::wstring path;
+  EntryIdentity own;
+};
+
+class HeldTree {
+ public:
+  HeldTree() = default;
+  HeldTree(const HeldTree&) = delete;
+  HeldTree& operator=(const HeldTree&) = delete;
+  ~HeldTree() {
+    for (HeldFolder& folder : folders) Close(folder);
+  }
+  static void Close(HeldFolder& folder) {
+    if (folder.handle != nullptr) CloseHandle(folder.handle);
+    folder.handle = nullptr;
+  }
+  std::vector<HeldFolder> folders;
+};
+
+// Opens a listed sub-folder and holds it; false when it is not the folder that was listed.
+bool HoldListedFolder(HANDLE parent, const std::wstring& parentPath, const ListedEntry& entry, HeldTree& tree) {
+  if (!IsFolderAttributes(entry.listed.attributes) || IsLinkAttributes(entry.listed.attributes)) return false;
+  HeldFolder folder{nullptr, JoinFolderEntry(parentPath, entry.name), {}};
+  OpenChecked(parent, folder.path, entry, folder.handle, folder.own);
+  if (folder.handle == nullptr) return false;
+  tree.folders.push_back(folder);
+  return true;
+}
+
+// Whether the folder open at `folder` holds nothing now.
+bool IsEmptyNow(HANDLE folder) {
+  std::vector<ListedEntry> entries;
+  return ListFolderEntries(folder, AddListedEntry, &entries) == ERROR_SUCCESS && entries.empty();
+}
+
 }  // namespace
 
 bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
@@ -235,4 +274,34 @@ DWORD MoveEntryAside(HANDLE parent, const std::wstring& parentPath, const std::w
   if (!calls.identifyHandle(handle, own) || !SameEntry(entry.listed, own)) return ERROR_NOT_SUPPORTED;
   const DWORD error = RenameThroughHandle(handle, parent, newName);
   return error == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : error;
+}
+
+bool RemoveEmptyTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name) {
+  bool found = false;
+  ListedEntry top;
+  if (FindEntry(parent, name, found, top) != ERROR_SUCCESS || !found) return false;
+  HeldTree tree;
+  if (!HoldListedFolder(parent, parentPath, top, tree)) return false;
+  // Everything is looked at first: a file or link anywhere keeps the whole tree.
+  for (std::size_t i = 0; i < tree.folders.size(); ++i) {
+    const HANDLE folder = tree.folders[i].handle;
+    const std::wstring folderPath = tree.folders[i].path;
+    std::vector<ListedEntry> entries;
+    if (ListFolderEntries(folder, AddListedEntry, &entries) != ERROR_SUCCESS) return false;
+    for (const ListedEntry& entry : entries) {
+      if (!HoldListedFolder(folder, folderPath, entry, tree)) return false;
+    }
+  }
+  // Sub-folders before parents. Each goes when its own handle, marked, is closed.
+  const FolderServicesCalls& calls = FolderServicesPlatform();
+  for (auto it = tree.folders.rbegin(); it != tree.folders.rend(); ++it) {
+    if (!IsEmptyNow(it->handle)) return false;
+    ClearReadOnly(it->handle, it->own);
+    if (calls.markForDeletion(it->handle, it->path) != ERROR_SUCCESS) {
+      if (it->own.attributes & FILE_ATTRIBUTE_READONLY) SetHandleAttributes(it->handle, it->own.attributes);
+      return false;
+    }
+    HeldTree::Close(*it);
+  }
+  return true;
 }

@@ -32,6 +32,18 @@ bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstr
 // `folderPath`, and leaves the folder itself. True when it is empty.
 bool DeleteContentsAt(HANDLE folder, const std::wstring& folderPath, std::uint32_t boundStartMs);
 
+// Removes the folder `name` of the folder open at `parent` (`parentPath` names it for the test
+// hook) when no file and no link lies anywhere in it: its empty sub-folders first, then the
+// folder. Each folder of the tree is opened relative to its held parent, never following a
+// link, checked against its parent's listing (same kind, same file id), and held without
+// delete sharing until it goes, so no one can rename or replace any of them meanwhile; the
+// whole tree is looked at before anything goes. A file, a link, an entry that is not what the
+// listing showed, or a folder that cannot be opened or listed, anywhere, keeps the whole tree
+// as it is. A folder that is not empty by the time it is to go (something appeared in it) stops
+// the removal there, with the folders above it. A missing entry, a file or a link at `name` is
+// left alone. Never deletes a file. True when the folder is gone.
+bool RemoveEmptyTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name);
+
 // Moves the entry `name` of the folder open at `parent` to `newName` in the same folder, in one
 // rename through a handle opened and checked as the removal opens entries: a link moves as
 // the link; where the system cannot open the link itself, nothing moves. ERROR_SUCCESS, or
