@@ -402,7 +402,9 @@ TEST_F(FolderServices, RemoveFolderIfEmptyRemovesOnlyFoldersWithoutAnyFile) {
     }
     std::vector<std::wstring> expectedMarks;
     if (c.after.empty()) {
-      for (const std::wstring& entry : c.entries) expectedMarks.push_back(Path(L"VANTREL\") + entry.substr(0, entry.size() - 1));
+      for (const std::wstring& entry : c.entries) {
+        expectedMarks.push_back(Path(L"VANTREL\\") + entry.substr(0, entry.size() - 1));
+      }
       expectedMarks.push_back(Path(L"VANTREL"));
     }
     std::sort(marked.begin(), marked.end());
@@ -475,7 +477,9 @@ TEST_F(FolderServices, RemoveFolderIfEmptyFollowsNoSwapMadeDuringTheRemoval) {
 
     EXPECT_EQ(swapped, c.swapCanLand);
     EXPECT_EQ(Snapshot(Path(L"outside")), outsideBefore);
-    if (swapped) EXPECT_EQ(calls.CallsBelow(Path(c.swapped)), std::vector<std::wstring>{});
+    if (swapped) {
+      EXPECT_EQ(calls.CallsBelow(Path(c.swapped)), std::vector<std::wstring>{});
+    }
     if (c.swapped == L"VANTREL") {
       EXPECT_TRUE(IsLinkAt(Path(L"VANTREL")));
       EXPECT_EQ(Snapshot(Path(L"VANTREL-moved")), (Tree{L".", L"a\\", L"a\\victim\\", L"b\\", L"b\\c\\"}));
@@ -483,7 +487,9 @@ TEST_F(FolderServices, RemoveFolderIfEmptyFollowsNoSwapMadeDuringTheRemoval) {
       EXPECT_EQ(Snapshot(Path(L"VANTREL")), c.after);
     }
     for (const std::wstring& call : calls.log) {
-      if (call.rfind(L"mark ", 0) == 0) EXPECT_TRUE(c.after.empty()) << Utf8(call);
+      if (call.rfind(L"mark ", 0) == 0) {
+        EXPECT_TRUE(c.after.empty()) << Utf8(call);
+      }
     }
     RemoveFolderLink(Path(c.swapped));
     RemoveTree(Path(L"VANTREL"));
