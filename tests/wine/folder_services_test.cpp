@@ -178,6 +178,18 @@ class FolderServices : public ::testing::Test {
     return MakeFolderLink(link, target);
   }
 
+  // A hook for RecordedCalls::beforeOpen: right before the walk opens `when`, `swapped` is
+  // moved aside to "<swapped>-moved" and a link to `target` put in its place (all relative to
+  // the scratch folder); `landed` says whether that worked.
+  std::function<void(const std::wstring&)> SwapForLinkBefore(const std::wstring& when, const std::wstring& swapped,
+                                                            const std::wstring& target, bool& landed) {
+    return [this, when, swapped, target, &landed](const std::wstring& path) {
+      if (landed || path != Path(when)) return;
+      landed = MoveFileExW(Path(swapped).c_str(), (Path(swapped) + L"-moved").c_str(), 0) &&
+               MakeLink(Path(swapped), Path(target));
+    };
+  }
+
   std::wstring scratch_;
   std::vector<std::wstring> links_;
 };
@@ -337,11 +349,7 @@ TEST_F(FolderServices, DeleteFolderTreeFollowsNoSwapMadeDuringTheWalk) {
     const Tree outsideBefore = Snapshot(Path(L"outside"));
     RecordedCalls calls;
     bool swapped = false;
-    calls.beforeOpen = [&](const std::wstring& path) {
-      if (swapped || path != Path(c.when)) return;
-      swapped = MoveFileExW(Path(c.swapped).c_str(), (Path(c.swapped) + L"-moved").c_str(), 0) &&
-                MakeLink(Path(c.swapped), Path(L"outside"));
-    };
+    calls.beforeOpen = SwapForLinkBefore(c.when, c.swapped, L"outside", swapped);
 
     DeleteFolderTree(Path(L"tree"));
 
@@ -467,11 +475,7 @@ TEST_F(FolderServices, RemoveFolderIfEmptyFollowsNoSwapMadeDuringTheRemoval) {
     const Tree outsideBefore = Snapshot(Path(L"outside"));
     RecordedCalls calls;
     bool swapped = false;
-    calls.beforeOpen = [&](const std::wstring& path) {
-      if (swapped || path != Path(c.when)) return;
-      swapped = MoveFileExW(Path(c.swapped).c_str(), (Path(c.swapped) + L"-moved").c_str(), 0) &&
-                MakeLink(Path(c.swapped), Path(L"outside"));
-    };
+    calls.beforeOpen = SwapForLinkBefore(c.when, c.swapped, L"outside", swapped);
 
     RemoveFolderIfEmpty(Path(L"VANTREL"));
 
