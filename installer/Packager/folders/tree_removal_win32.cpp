@@ -181,6 +181,8 @@ struct HeldFolder {
   HANDLE handle;
   std::wstring path;
   EntryIdentity own;
+  HANDLE parent;  // held by the tree (or the caller, for the top)
+  std::wstring name;
 };
 
 class HeldTree {
@@ -201,17 +203,27 @@ class HeldTree {
 // Opens a listed sub-folder and holds it; false when it is not the folder that was listed.
 bool HoldListedFolder(HANDLE parent, const std::wstring& parentPath, const ListedEntry& entry, HeldTree& tree) {
   if (!IsFolderAttributes(entry.listed.attributes) || IsLinkAttributes(entry.listed.attributes)) return false;
-  HeldFolder folder{nullptr, JoinFolderEntry(parentPath, entry.name), {}};
+  HeldFolder folder{nullptr, JoinFolderEntry(parentPath, entry.name), {}, parent, entry.name};
   OpenChecked(parent, folder.path, entry, folder.handle, folder.own);
   if (folder.handle == nullptr) return false;
   tree.folders.push_back(folder);
   return true;
 }
 
-// Whether the folder open at `folder` holds nothing now.
-bool IsEmptyNow(HANDLE folder) {
+// Whether the held folder holds nothing now. Listed through a handle of its own: Wine answers a
+// handle's later listings from what it read at its first.
+bool IsEmptyNow(const HeldFolder& folder) {
+  HANDLE opened = nullptr;
+  if (OpenRelative(folder.parent, folder.name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kNtFileOpen, true, nullptr,
+                   opened) != ERROR_SUCCESS) {
+    return false;
+  }
+  const ScopedKernelHandle fresh(opened);
+  EntryIdentity identity;
+  if (!FolderServicesPlatform().identifyHandle(fresh.get(), identity) || !SameEntry(folder.own, identity)) return false;
   std::vector<ListedEntry> entries;
-  return ListFolderEntries(folder, AddListedEntry, &entries) == ERROR_SUCCESS && entries.empty();
+  return ListFolderEntries(fresh.get(), AddListedEntry, &entries) == ERROR_SUCCESS && entries.empty();
 }
 
 }  // namespace
@@ -295,7 +307,7 @@ bool RemoveEmptyTreeAt(HANDLE parent, const std::wstring& parentPath, const std:
   // Sub-folders before parents. Each goes when its own handle, marked, is closed.
   const FolderServicesCalls& calls = FolderServicesPlatform();
   for (auto it = tree.folders.rbegin(); it != tree.folders.rend(); ++it) {
-    if (!IsEmptyNow(it->handle)) return false;
+    if (!IsEmptyNow(*it)) return false;
     ClearReadOnly(it->handle, it->own);
     if (calls.markForDeletion(it->handle, it->path) != ERROR_SUCCESS) {
       if (it->own.attributes & FILE_ATTRIBUTE_READONLY) SetHandleAttributes(it->handle, it->own.attributes);
