@@ -2,7 +2,9 @@
 // An elevated launcher's environment is the user's: HKCU\Environment sets ProgramFiles and
 // ProgramData for every process the user starts. Wine sets both itself for a new process tree,
 // so the launcher is started from this program with the user's values, as a user's elevated
-// start would hand them on.
+// start would hand them on. Wine hands ProgramData on that way, but sets ProgramFiles anew in
+// every process it starts: the Program Files side is shown in-process by the folder services'
+// tests (FolderGetters), which change this process's own environment.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "folder_handles.h"
+#include "folders/nt_files_win32.h"
 #include "launcher_process.h"
 #include "registry_fixture.h"
 #include "unix_links.h"
@@ -44,16 +48,15 @@ void PlantSlowTree(const std::wstring& folder) {
   }
 }
 
-// Entries in `folder`; -1 when it cannot be listed.
+void CountEntry(void* count, const std::wstring&, const EntryIdentity&) { ++*static_cast<int*>(count); }
+
+// Entries in `folder`; -1 when it cannot be listed. Opened with delete sharing, as Wine's
+// FindFirstFileW does not, so looking never keeps the launcher from removing it; and anew for
+// each count, since Wine answers a handle's later listings from its first.
 int EntryCount(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return -1;
+  const ScopedKernelHandle handle = OpenFolderHandle(folder);
   int count = 0;
-  do {
-    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) ++count;
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  if (!handle.valid() || ListFolderEntries(handle.get(), CountEntry, &count) != ERROR_SUCCESS) return -1;
   return count;
 }
 
@@ -74,7 +77,7 @@ class HostileProductFolders : public ::testing::Test {
     for (const std::wstring& folder : MachineProductFolders()) RemoveTree(folder);
   }
   void TearDown() override {
-    RemoveFolderLink(userProgramFiles_ + kProductFolder + L"\\a");
+    RemoveFolderLink(userPrograms_ + kProductFolder + L"\\a");
     RemoveFolderLink(user_ + L"\\staged");
     for (const std::wstring& folder : MachineProductFolders()) RemoveTree(folder);
     RemoveTree(user_);
@@ -104,10 +107,11 @@ class HostileProductFolders : public ::testing::Test {
   std::wstring userPrograms_;
 };
 
-// The user's folders hold product folders of their own, one with a sub-folder `a` holding an
-// empty `victim`; while the launcher removes empty folders (the user's or the machine's), `a`
-// is swapped for a link to an outside folder holding an empty `victim` of its own. Only the
-// machine's empty product folders go; nothing of the user's and nothing outside is touched.
+// The user's Start-menu folder holds product folders of its own, one with a sub-folder `a`
+// holding an empty `victim`; while the launcher removes empty folders (the user's or the
+// machine's), `a` is swapped for a link to an outside folder holding an empty `victim` of its
+// own. Only the machine's empty product folders go; nothing of the user's and nothing outside
+// is touched.
 TEST_F(HostileProductFolders, CleanupRemovesOnlyTheMachinesProductFolders) {
   // The settings as Windows stores them: references, expanded by whoever reads them.
   const SavedRegistryValue savedProgramFiles(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesPath");
@@ -116,16 +120,14 @@ TEST_F(HostileProductFolders, CleanupRemovesOnlyTheMachinesProductFolders) {
   SetExpandable(kUserShellFoldersKey, L"Common Programs", std::wstring(L"%ProgramData%") + kStartMenuPrograms);
 
   // What the user planted under its own folders, and the outside folder it aims at.
-  const std::wstring userProduct = userProgramFiles_ + kProductFolder;
-  CreateDirectoryW(userProgramFiles_.c_str(), nullptr);
-  PlantSlowTree(userProduct);
-  CreateDirectoryW((userProduct + L"\\a").c_str(), nullptr);
-  CreateDirectoryW((userProduct + L"\\a\\victim").c_str(), nullptr);
   for (const wchar_t* sub : {L"", L"\\Microsoft", L"\\Microsoft\\Windows", L"\\Microsoft\\Windows\\Start Menu",
                              L"\\Microsoft\\Windows\\Start Menu\\Programs"}) {
     CreateDirectoryW((userProgramData_ + sub).c_str(), nullptr);
   }
-  CreateDirectoryW((userPrograms_ + kProductFolder).c_str(), nullptr);
+  const std::wstring userProduct = userPrograms_ + kProductFolder;
+  PlantSlowTree(userProduct);
+  CreateDirectoryW((userProduct + L"\\a").c_str(), nullptr);
+  CreateDirectoryW((userProduct + L"\\a\\victim").c_str(), nullptr);
   CreateDirectoryW((userPrograms_ + kStartMenuFolder).c_str(), nullptr);
   const std::wstring outside = user_ + L"\\outside";
   CreateDirectoryW(outside.c_str(), nullptr);
@@ -135,19 +137,21 @@ TEST_F(HostileProductFolders, CleanupRemovesOnlyTheMachinesProductFolders) {
   const std::wstring staged = user_ + L"\\staged";
   ASSERT_TRUE(MakeFolderLink(staged, outside));
 
-  // The machine's own product folders: empty, one of them slow to remove.
-  PlantSlowTree(machineProgramFiles_ + kProductFolder);
+  // The machine's own product folders: empty, the last one offered slow to remove.
+  const std::wstring machineSlow = machinePrograms_ + kStartMenuFolder;
+  CreateDirectoryW((machineProgramFiles_ + kProductFolder).c_str(), nullptr);
+  CreateDirectoryW((machineProgramFiles_ + kProductFolder + L"\\empty").c_str(), nullptr);
   CreateDirectoryW((machinePrograms_ + kProductFolder).c_str(), nullptr);
-  CreateDirectoryW((machinePrograms_ + kStartMenuFolder).c_str(), nullptr);
+  PlantSlowTree(machineSlow);
 
   // Wine hands this program's environment on: a program started so sees the user's folders.
   const std::wstring seen = logs_ + L"\\environment.txt";
   ProcessOptions shell;
   shell.program = Expanded(L"%SystemRoot%\\system32\\cmd.exe");
-  shell.args = L"/c echo %ProgramFiles%^|%ProgramData%>\"" + seen + L"\"";
+  shell.args = L"/c echo %ProgramData%^|%ALLUSERSPROFILE%>\"" + seen + L"\"";
   shell.environment = UserEnvironment();
   ASSERT_TRUE(RunProcess(shell).started);
-  ASSERT_EQ(ReadLines(seen), std::vector<std::string>{Utf8(userProgramFiles_ + L"|" + userProgramData_)});
+  ASSERT_EQ(ReadLines(seen), std::vector<std::string>{Utf8(userProgramData_ + L"|" + userProgramData_)});
 
   RunningProcess launcher;
   ASSERT_TRUE(StartProcess(CleanupRunOptions(temp_, logs_, UserEnvironment()), launcher));
@@ -156,21 +160,25 @@ TEST_F(HostileProductFolders, CleanupRemovesOnlyTheMachinesProductFolders) {
   ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), launcher.info.hProcess, GetCurrentProcess(), &process, SYNCHRONIZE,
                               FALSE, 0));
   // Once removing has begun in either slow tree, `a` is swapped while the launcher still runs.
+  // The swap waits, armed, for a file the watcher writes: starting a program takes longer than
+  // the removal may.
+  const std::wstring go = user_ + L"\\go";
+  const std::string a = UnixPathOf(userProduct + L"\\a");
+  const std::wstring script = user_ + L"\\swap.sh";
+  WriteFileBytes(script, "until [ -e '" + UnixPathOf(go) + "' ]; do sleep 0.002; done\nmv '" + a + "' '" + a +
+                             "-moved' && mv '" + UnixPathOf(staged) + "' '" + a + "'\n");
+  ASSERT_TRUE(StartUnixProgram("/bin/sh", UnixPathOf(script)));
   std::atomic<bool> swappedWhileRunning{false};
   std::atomic<bool> removalSeen{false};
   std::thread watcher([&] {
-    const std::wstring fillers[] = {userProduct + L"\\b\\c", machineProgramFiles_ + kProductFolder + L"\\b\\c"};
-    while (WaitForSingleObject(process, 2) == WAIT_TIMEOUT) {
+    const std::wstring fillers[] = {userProduct + L"\\b\\c", machineSlow + L"\\b\\c"};
+    while (WaitForSingleObject(process, 1) == WAIT_TIMEOUT) {
       bool begun = false;
       for (const std::wstring& filler : fillers) begun = begun || EntryCount(filler) < kFillerFolders;
       if (!begun) continue;
       removalSeen = true;
-      const std::string a = UnixPathOf(userProduct + L"\\a");
-      if (!StartUnixProgram("/bin/sh", "-c 'mv \"" + a + "\" \"" + a + "-moved\" && mv \"" + UnixPathOf(staged) +
-                                           "\" \"" + a + "\"'")) {
-        return;
-      }
-      while (!IsLinkAt(userProduct + L"\\a") && WaitForSingleObject(process, 1) == WAIT_TIMEOUT) {
+      WriteFileBytes(go, "go");
+      while (!IsLinkAt(userProduct + L"\\a") && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
       }
       swappedWhileRunning = IsLinkAt(userProduct + L"\\a") && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
       return;
@@ -179,6 +187,7 @@ TEST_F(HostileProductFolders, CleanupRemovesOnlyTheMachinesProductFolders) {
   const ProcessOutcome outcome = WaitForOutcome(launcher, 180000);
   watcher.join();
   CloseHandle(process);
+  WriteFileBytes(go, "go");  // the armed swap ends in any case
 
   ASSERT_FALSE(outcome.timedOut);
   EXPECT_EQ(outcome.exitCode, 0u);
@@ -190,7 +199,6 @@ TEST_F(HostileProductFolders, CleanupRemovesOnlyTheMachinesProductFolders) {
   EXPECT_TRUE(FolderExists(outside + L"\\victim"));
   EXPECT_TRUE(FolderExists(userProduct + L"\\a-moved\\victim"));
   EXPECT_EQ(EntryCount(userProduct + L"\\b\\c"), kFillerFolders);
-  EXPECT_TRUE(FolderExists(userPrograms_ + kProductFolder));
   EXPECT_TRUE(FolderExists(userPrograms_ + kStartMenuFolder));
   // The machine's empty product folders went, the slow one with all its empty sub-folders.
   for (const std::wstring& folder : MachineProductFolders()) {
