@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -178,13 +179,16 @@ class FolderServices : public ::testing::Test {
     return MakeFolderLink(link, target);
   }
 
-  // A hook for RecordedCalls::beforeOpen: right before the walk opens `when`, `swapped` is
+  // A hook for RecordedCalls::beforeOpen: right before the walk opens `when` (the
+  // `occurrence`th time), `swapped` is
   // moved aside to "<swapped>-moved" and a link to `target` put in its place (all relative to
   // the scratch folder); `landed` says whether that worked.
   std::function<void(const std::wstring&)> SwapForLinkBefore(const std::wstring& when, const std::wstring& swapped,
-                                                            const std::wstring& target, bool& landed) {
-    return [this, when, swapped, target, &landed](const std::wstring& path) {
-      if (landed || path != Path(when)) return;
+                                                            const std::wstring& target, bool& landed,
+                                                            int occurrence = 1) {
+    auto seen = std::make_shared<int>(0);
+    return [this, when, swapped, target, &landed, occurrence, seen](const std::wstring& path) {
+      if (landed || path != Path(when) || ++*seen != occurrence) return;
       landed = MoveFileExW(Path(swapped).c_str(), (Path(swapped) + L"-moved").c_str(), 0) &&
                MakeLink(Path(swapped), Path(target));
     };
@@ -453,20 +457,25 @@ TEST_F(FolderServices, RemoveFolderIfEmptyKeepsFoldersWithLinks) {
 
 // A planted product folder whose sub-folder `a` (holding an empty `victim`) is swapped for a
 // link to an outside folder holding an empty `victim` of its own, at a chosen step: whatever
-// the step, nothing outside goes and nothing below the link is opened. Once the walk holds a
-// folder, it can no longer be swapped.
+// the step, nothing outside goes and nothing below the link is opened. The tree is walked twice
+// (to look, then to remove); while the walk is inside a folder, it can no longer be swapped.
 TEST_F(FolderServices, RemoveFolderIfEmptyFollowsNoSwapMadeDuringTheRemoval) {
   const struct {
     const char* name;
     std::wstring swapped;  // relative to the scratch folder
-    std::wstring when;     // the swap lands right before the walk opens this entry
+    std::wstring when;     // the swap lands right before the walk opens this entry...
+    int occurrence;        // ...for the walk's first (looking) or second (removing) time
     bool swapCanLand;      // false: the walk holds the folder by then
-    Tree after;            // what is left of VANTREL
+    Tree kept;             // what must be left of VANTREL; empty: nothing at all
   } cases[] = {
-      {"sub-folder, before it is opened", L"VANTREL\\a", L"VANTREL\\a", true,
+      {"sub-folder, before it is looked at", L"VANTREL\\a", L"VANTREL\\a", 1, true,
        {L".", L"a@", L"a-moved\\", L"a-moved\\victim\\", L"b\\", L"b\\c\\"}},
-      {"sub-folder, while the walk is inside it", L"VANTREL\\a", L"VANTREL\\a\\victim", false, {}},
-      {"the product folder itself, before it is opened", L"VANTREL", L"VANTREL", true, {L"."}},
+      {"sub-folder, between the look and the removal", L"VANTREL\\a", L"VANTREL\\a", 2, true,
+       {L".", L"a@", L"a-moved\\", L"a-moved\\victim\\"}},
+      {"sub-folder, while the look is inside it", L"VANTREL\\a", L"VANTREL\\a\\victim", 1, false, {}},
+      {"sub-folder, while the removal is inside it", L"VANTREL\\a", L"VANTREL\\a\\victim", 2, false, {}},
+      {"the product folder itself, before it is opened", L"VANTREL", L"VANTREL", 1, true, {L"."}},
+      {"the product folder itself, between the look and the removal", L"VANTREL", L"VANTREL", 2, true, {L"."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -475,24 +484,31 @@ TEST_F(FolderServices, RemoveFolderIfEmptyFollowsNoSwapMadeDuringTheRemoval) {
     const Tree outsideBefore = Snapshot(Path(L"outside"));
     RecordedCalls calls;
     bool swapped = false;
-    calls.beforeOpen = SwapForLinkBefore(c.when, c.swapped, L"outside", swapped);
+    std::size_t callsBeforeSwap = 0;
+    const auto swap = SwapForLinkBefore(c.when, c.swapped, L"outside", swapped, c.occurrence);
+    calls.beforeOpen = [&](const std::wstring& path) {
+      swap(path);
+      if (swapped && callsBeforeSwap == 0) callsBeforeSwap = calls.log.size();
+    };
 
     RemoveFolderIfEmpty(Path(L"VANTREL"));
 
     EXPECT_EQ(swapped, c.swapCanLand);
     EXPECT_EQ(Snapshot(Path(L"outside")), outsideBefore);
     if (swapped) {
+      // Nothing below the link once it stands there.
+      calls.log.erase(calls.log.begin(), calls.log.begin() + callsBeforeSwap);
       EXPECT_EQ(calls.CallsBelow(Path(c.swapped)), std::vector<std::wstring>{});
     }
     if (c.swapped == L"VANTREL") {
       EXPECT_TRUE(IsLinkAt(Path(L"VANTREL")));
       EXPECT_EQ(Snapshot(Path(L"VANTREL-moved")), (Tree{L".", L"a\\", L"a\\victim\\", L"b\\", L"b\\c\\"}));
     } else {
-      EXPECT_EQ(Snapshot(Path(L"VANTREL")), c.after);
-    }
-    for (const std::wstring& call : calls.log) {
-      if (call.rfind(L"mark ", 0) == 0) {
-        EXPECT_TRUE(c.after.empty()) << Utf8(call);
+      // Folders the removal reached before the swap may have gone; the rest stays.
+      const Tree left = Snapshot(Path(L"VANTREL"));
+      for (const std::wstring& entry : c.kept) EXPECT_EQ(left.count(entry), 1u) << Utf8(entry);
+      if (c.kept.empty()) {
+        EXPECT_EQ(left, Tree{});
       }
     }
     RemoveFolderLink(Path(c.swapped));
@@ -502,8 +518,8 @@ TEST_F(FolderServices, RemoveFolderIfEmptyFollowsNoSwapMadeDuringTheRemoval) {
   }
 }
 
-// Something put into the tree after it was looked at keeps the folder that holds it and the
-// folders above it; what is below goes, and the new file is never deleted.
+// Something put into the tree after it was looked at stops the removal where it is found: the
+// folder that holds it and the folders above it stay, and the new file is never deleted.
 TEST_F(FolderServices, RemoveFolderIfEmptyStopsAtAFolderThatFilledUpMeanwhile) {
   Build(Path(L"VANTREL"), {L"a\\", L"a\\b\\", L"c\\"});
   RecordedCalls calls;
