@@ -66,6 +66,12 @@ class HostileProductFolders : public ::testing::Test {
     temp_ = FreshScratchFolder(L"product-folders-temp");
     logs_ = FreshScratchFolder(L"product-folders-logs");
     user_ = FreshScratchFolder(L"product-folders-user");
+    // An earlier run that failed may have left links, dangling ones too, which clearing a
+    // scratch folder does not follow or remove: the Unix side removes them.
+    if (FolderEntries(user_).size() > 0 && StartUnixProgram("/bin/rm", "-rf \"" + UnixPathOf(user_) + "\"")) {
+      WaitUntil([&] { return !FolderExists(user_); });
+      user_ = FreshScratchFolder(L"product-folders-user");
+    }
     // The machine's folders, as a fresh process tree's environment names them.
     machineProgramFiles_ = Expanded(L"%ProgramFiles%");
     machinePrograms_ = Expanded(L"%ProgramData%") + kStartMenuPrograms;
@@ -163,10 +169,13 @@ TEST_F(HostileProductFolders, CleanupRemovesOnlyTheMachinesProductFolders) {
   // The swap waits, armed, for a file the watcher writes: starting a program takes longer than
   // the removal may.
   const std::wstring go = user_ + L"\\go";
+  const std::wstring stop = user_ + L"\\stop";
+  const std::wstring done = user_ + L"\\done";
   const std::string a = UnixPathOf(userProduct + L"\\a");
   const std::wstring script = user_ + L"\\swap.sh";
-  WriteFileBytes(script, "until [ -e '" + UnixPathOf(go) + "' ]; do sleep 0.002; done\nmv '" + a + "' '" + a +
-                             "-moved' && mv '" + UnixPathOf(staged) + "' '" + a + "'\n");
+  WriteFileBytes(script, "until [ -e '" + UnixPathOf(go) + "' ]; do sleep 0.002; done\nif [ ! -e '" +
+                             UnixPathOf(stop) + "' ]; then mv '" + a + "' '" + a + "-moved' && mv '" +
+                             UnixPathOf(staged) + "' '" + a + "'; fi\ntouch '" + UnixPathOf(done) + "'\n");
   ASSERT_TRUE(StartUnixProgram("/bin/sh", UnixPathOf(script)));
   std::atomic<bool> swappedWhileRunning{false};
   std::atomic<bool> removalSeen{false};
@@ -187,7 +196,10 @@ TEST_F(HostileProductFolders, CleanupRemovesOnlyTheMachinesProductFolders) {
   const ProcessOutcome outcome = WaitForOutcome(launcher, 180000);
   watcher.join();
   CloseHandle(process);
-  WriteFileBytes(go, "go");  // the armed swap ends in any case
+  // The armed swap ends in any case, without swapping once the launcher has ended.
+  WriteFileBytes(stop, "stop");
+  WriteFileBytes(go, "go");
+  EXPECT_TRUE(WaitUntil([&] { return FileExists(done); }));
 
   ASSERT_FALSE(outcome.timedOut);
   EXPECT_EQ(outcome.exitCode, 0u);
