@@ -9,7 +9,9 @@ set(PACKAGER_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 set(PACKAGER_PORTABLE_SOURCES
   cleanup/cleanup_flow.cpp
+  folders/base_folder_owner.cpp
   folders/folder_paths.cpp
+  folders/machine_folder_text.cpp
   install_flow.cpp
   launcher_phases.cpp
   message_catalog.cpp
@@ -32,6 +34,7 @@ set(PACKAGER_WIN32_SOURCES
   error_box_win32.cpp
   folders/folder_calls_win32.cpp
   folders/folder_services_win32.cpp
+  folders/machine_folders_win32.cpp
   folders/nt_files_win32.cpp
   folders/tree_removal_win32.cpp
   install_flow_win32.cpp

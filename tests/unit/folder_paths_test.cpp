@@ -1,4 +1,4 @@
-// Tests of the folder path rules: base folders from registry texts, joins, roots.
+// Tests of the folder path rules: joins, roots, final paths.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,42 +6,6 @@
 #include "folders/folder_paths.h"
 
 namespace {
-
-struct TextCase {
-  std::wstring text;
-  std::wstring expected;
-};
-
-// What a registry text may become as a base folder: only an absolute path, never one that
-// would let "\VANTREL" land at a drive root or below the current folder.
-TEST(CleanupFolderPaths, FolderBaseFromTextKeepsOnlyAbsolutePathsWithoutTrailingBackslash) {
-  const TextCase cases[] = {
-      {L"C:\\Program Files", L"C:\\Program Files"},
-      {L"C:\\Program Files\\", L"C:\\Program Files"},
-      {L"C:\\Program Files\\\\", L"C:\\Program Files"},
-      {L"d:\\Apps (x86)", L"d:\\Apps (x86)"},
-      {L"C:\\", L"C:"},  // + "\VANTREL" is still below the root
-      {L"\\\\server\\share\\Programs", L"\\\\server\\share\\Programs"},
-      {L"\\\\server\\share\\", L"\\\\server\\share"},
-      {L"", L""},
-      {L"\\", L""},
-      {L"\\Program Files", L""},
-      {L"Program Files", L""},
-      {L"C:", L""},
-      {L"C:Program Files", L""},
-      {L"%ProgramFiles%", L""},  // an unexpanded reference
-      {L"1:\\Program Files", L""},
-      {L"C:/Program Files", L""},
-      {L"\\\\", L""},
-      {L"\\\\server", L""},
-      {L"\\\\server\\", L""},
-      {L"\\\\\\share", L""},
-      {L"\\\\server\\\\share", L""},
-  };
-  for (const TextCase& c : cases) {
-    EXPECT_EQ(FolderBaseFromText(c.text), c.expected) << "text: " << std::string(c.text.begin(), c.text.end());
-  }
-}
 
 TEST(CleanupFolderPaths, JoinFolderEntryPutsExactlyOneBackslashBetween) {
   EXPECT_EQ(JoinFolderEntry(L"C:\\T\\{P}", L"a.txt"), L"C:\\T\\{P}\\a.txt");

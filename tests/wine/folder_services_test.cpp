@@ -1,7 +1,10 @@
 // The folder services on real files, folders, links and registry values under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -70,9 +73,12 @@ void Build(const std::wstring& root, const std::vector<std::wstring>& entries) {
 class RecordedCalls {
  public:
   RecordedCalls() {
-    static const FolderServicesCalls recording = {RecordRemoveDirectory, RecordSetFileAttributes, BeforeOpen,
-                                                  IdentifyHandle, MarkForDeletion,
-                                                  kRealFolderServicesCalls.findKernel32Export};
+    static const FolderServicesCalls recording = {BeforeOpen,
+                                                  IdentifyHandle,
+                                                  MarkForDeletion,
+                                                  kRealFolderServicesCalls.findKernel32Export,
+                                                  ReadOwner,
+                                                  DescriptorsKept};
     saved_ = SetFolderServicesCallsForTesting(&recording);
     active_ = this;
   }
@@ -111,6 +117,10 @@ class RecordedCalls {
   std::function<void(const std::wstring& path)> beforeOpen;  // runs before the entry is opened
   // Answers in place of the handle's own identity, if set.
   std::function<bool(HANDLE entry, EntryIdentity& identity)> identify;
+  // Answer in place of the base folder's owner and the platform's kind, if set: Wine shows
+  // every file as the current user's and keeps no descriptor.
+  std::optional<BaseFolderOwner> owner;
+  std::optional<bool> descriptorsKept;
 
  private:
   void Record(const wchar_t* call, const wchar_t* path) {
@@ -127,13 +137,13 @@ class RecordedCalls {
     }
     return kRealFolderServicesCalls.markForDeletion(entry, path);
   }
-  static BOOL WINAPI RecordRemoveDirectory(LPCWSTR path) {
-    active_->Record(L"rmdir ", path);
-    return kRealFolderServicesCalls.removeDirectory(path);
+  static BaseFolderOwner ReadOwner(HANDLE folder) {
+    if (active_->owner) return *active_->owner;
+    return kRealFolderServicesCalls.readOwner(folder);
   }
-  static BOOL WINAPI RecordSetFileAttributes(LPCWSTR path, DWORD attributes) {
-    active_->Record(L"attrib ", path);
-    return kRealFolderServicesCalls.setFileAttributes(path, attributes);
+  static bool DescriptorsKept() {
+    if (active_->descriptorsKept) return *active_->descriptorsKept;
+    return kRealFolderServicesCalls.descriptorsKept();
   }
   static void BeforeOpen(const std::wstring& path) {
     active_->Record(L"open ", path.c_str());
@@ -167,6 +177,21 @@ class FolderServices : public ::testing::Test {
   bool MakeLink(const std::wstring& link, const std::wstring& target) {
     links_.push_back(link);
     return MakeFolderLink(link, target);
+  }
+
+  // A hook for RecordedCalls::beforeOpen: right before the walk opens `when` (the
+  // `occurrence`th time), `swapped` is
+  // moved aside to "<swapped>-moved" and a link to `target` put in its place (all relative to
+  // the scratch folder); `landed` says whether that worked.
+  std::function<void(const std::wstring&)> SwapForLinkBefore(const std::wstring& when, const std::wstring& swapped,
+                                                            const std::wstring& target, bool& landed,
+                                                            int occurrence = 1) {
+    auto seen = std::make_shared<int>(0);
+    return [this, when, swapped, target, &landed, occurrence, seen](const std::wstring& path) {
+      if (landed || path != Path(when) || ++*seen != occurrence) return;
+      landed = MoveFileExW(Path(swapped).c_str(), (Path(swapped) + L"-moved").c_str(), 0) &&
+               MakeLink(Path(swapped), Path(target));
+    };
   }
 
   std::wstring scratch_;
@@ -328,11 +353,7 @@ TEST_F(FolderServices, DeleteFolderTreeFollowsNoSwapMadeDuringTheWalk) {
     const Tree outsideBefore = Snapshot(Path(L"outside"));
     RecordedCalls calls;
     bool swapped = false;
-    calls.beforeOpen = [&](const std::wstring& path) {
-      if (swapped || path != Path(c.when)) return;
-      swapped = MoveFileExW(Path(c.swapped).c_str(), (Path(c.swapped) + L"-moved").c_str(), 0) &&
-                MakeLink(Path(c.swapped), Path(L"outside"));
-    };
+    calls.beforeOpen = SwapForLinkBefore(c.when, c.swapped, L"outside", swapped);
 
     DeleteFolderTree(Path(L"tree"));
 
@@ -386,7 +407,21 @@ TEST_F(FolderServices, RemoveFolderIfEmptyRemovesOnlyFoldersWithoutAnyFile) {
         EXPECT_EQ(ReadFileBytes(Path(L"VANTREL\\") + entry), Utf8(entry));
       }
     }
-    for (const std::wstring& call : calls.log) EXPECT_NE(call.rfind(L"mark ", 0), 0u) << Utf8(call);
+    // Only folders are marked, each once, and only when the whole tree goes.
+    std::vector<std::wstring> marked;
+    for (const std::wstring& call : calls.log) {
+      if (call.rfind(L"mark ", 0) == 0) marked.push_back(call.substr(5));
+    }
+    std::vector<std::wstring> expectedMarks;
+    if (c.after.empty()) {
+      for (const std::wstring& entry : c.entries) {
+        expectedMarks.push_back(Path(L"VANTREL\\") + entry.substr(0, entry.size() - 1));
+      }
+      expectedMarks.push_back(Path(L"VANTREL"));
+    }
+    std::sort(marked.begin(), marked.end());
+    std::sort(expectedMarks.begin(), expectedMarks.end());
+    EXPECT_EQ(marked, expectedMarks);
     RemoveTree(Path(L"VANTREL"));
   }
 }
@@ -415,7 +450,141 @@ TEST_F(FolderServices, RemoveFolderIfEmptyKeepsFoldersWithLinks) {
   EXPECT_EQ(Snapshot(Path(L"VANTREL")), (Tree{L".", L"a\\", L"a\\link@"}));
   EXPECT_TRUE(IsLinkAt(Path(L"Programs")));
   EXPECT_EQ(Snapshot(Path(L"outside")), Tree{L"."});
-  EXPECT_EQ(calls.log, std::vector<std::wstring>{});
+  for (const std::wstring& call : calls.log) EXPECT_NE(call.rfind(L"mark ", 0), 0u) << Utf8(call);
+  EXPECT_EQ(calls.CallsAtOrBelow(Path(L"VANTREL\\a\\link")), std::vector<std::wstring>{});
+  EXPECT_EQ(calls.CallsAtOrBelow(Path(L"Programs")), std::vector<std::wstring>{});
+}
+
+// A planted product folder whose sub-folder `a` (holding an empty `victim`) is swapped for a
+// link to an outside folder holding an empty `victim` of its own, at a chosen step: whatever
+// the step, nothing outside goes and nothing below the link is opened. The tree is walked twice
+// (to look, then to remove); while the walk is inside a folder, it can no longer be swapped.
+TEST_F(FolderServices, RemoveFolderIfEmptyFollowsNoSwapMadeDuringTheRemoval) {
+  const struct {
+    const char* name;
+    std::wstring swapped;  // relative to the scratch folder
+    std::wstring when;     // the swap lands right before the walk opens this entry...
+    int occurrence;        // ...for the walk's first (looking) or second (removing) time
+    bool swapCanLand;      // false: the walk holds the folder by then
+    Tree kept;             // what must be left of VANTREL; empty: nothing at all
+  } cases[] = {
+      {"sub-folder, before it is looked at", L"VANTREL\\a", L"VANTREL\\a", 1, true,
+       {L".", L"a@", L"a-moved\\", L"a-moved\\victim\\", L"b\\", L"b\\c\\"}},
+      {"sub-folder, between the look and the removal", L"VANTREL\\a", L"VANTREL\\a", 2, true,
+       {L".", L"a@", L"a-moved\\", L"a-moved\\victim\\"}},
+      {"sub-folder, while the look is inside it", L"VANTREL\\a", L"VANTREL\\a\\victim", 1, false, {}},
+      {"sub-folder, while the removal is inside it", L"VANTREL\\a", L"VANTREL\\a\\victim", 2, false, {}},
+      {"the product folder itself, before it is opened", L"VANTREL", L"VANTREL", 1, true, {L"."}},
+      {"the product folder itself, between the look and the removal", L"VANTREL", L"VANTREL", 2, true, {L"."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(Path(L"VANTREL"), {L"a\\", L"a\\victim\\", L"b\\", L"b\\c\\"});
+    Build(Path(L"outside"), {L"victim\\", L"a\\", L"a\\victim\\"});
+    const Tree outsideBefore = Snapshot(Path(L"outside"));
+    RecordedCalls calls;
+    bool swapped = false;
+    std::size_t callsBeforeSwap = 0;
+    const auto swap = SwapForLinkBefore(c.when, c.swapped, L"outside", swapped, c.occurrence);
+    calls.beforeOpen = [&](const std::wstring& path) {
+      swap(path);
+      if (swapped && callsBeforeSwap == 0) callsBeforeSwap = calls.log.size();
+    };
+
+    RemoveFolderIfEmpty(Path(L"VANTREL"));
+
+    EXPECT_EQ(swapped, c.swapCanLand);
+    EXPECT_EQ(Snapshot(Path(L"outside")), outsideBefore);
+    if (swapped) {
+      // Nothing below the link once it stands there.
+      calls.log.erase(calls.log.begin(), calls.log.begin() + callsBeforeSwap);
+      EXPECT_EQ(calls.CallsBelow(Path(c.swapped)), std::vector<std::wstring>{});
+    }
+    if (c.swapped == L"VANTREL") {
+      EXPECT_TRUE(IsLinkAt(Path(L"VANTREL")));
+      EXPECT_EQ(Snapshot(Path(L"VANTREL-moved")), (Tree{L".", L"a\\", L"a\\victim\\", L"b\\", L"b\\c\\"}));
+    } else {
+      // Folders the removal reached before the swap may have gone; the rest stays.
+      const Tree left = Snapshot(Path(L"VANTREL"));
+      for (const std::wstring& entry : c.kept) EXPECT_EQ(left.count(entry), 1u) << Utf8(entry);
+      if (c.kept.empty()) {
+        EXPECT_EQ(left, Tree{});
+      }
+    }
+    RemoveFolderLink(Path(c.swapped));
+    RemoveTree(Path(L"VANTREL"));
+    RemoveTree(Path(c.swapped) + L"-moved");
+    RemoveTree(Path(L"outside"));
+  }
+}
+
+// Something put into the tree after it was looked at stops the removal where it is found: the
+// folder that holds it and the folders above it stay, and the new file is never deleted.
+TEST_F(FolderServices, RemoveFolderIfEmptyStopsAtAFolderThatFilledUpMeanwhile) {
+  Build(Path(L"VANTREL"), {L"a\\", L"a\\b\\", L"c\\"});
+  RecordedCalls calls;
+  bool written = false;
+  // The last folder the look-over opens; the file lands after VANTREL itself was listed.
+  calls.beforeOpen = [&](const std::wstring& path) {
+    if (written || path != Path(L"VANTREL\\a\\b")) return;
+    WriteFileBytes(Path(L"VANTREL\\a\\late.txt"), "late");
+    written = true;
+  };
+
+  RemoveFolderIfEmpty(Path(L"VANTREL"));
+
+  ASSERT_TRUE(written);
+  EXPECT_EQ(ReadFileBytes(Path(L"VANTREL\\a\\late.txt")), "late");
+  const Tree left = Snapshot(Path(L"VANTREL"));
+  EXPECT_EQ(left.count(L"a\\late.txt"), 1u);
+  EXPECT_EQ(left.count(L"."), 1u);
+  EXPECT_EQ(left.count(L"a\\"), 1u);
+  for (const std::wstring& call : calls.log) {
+    if (call.rfind(L"mark ", 0) == 0) {
+      EXPECT_NE(call, L"mark " + Path(L"VANTREL\\a\\late.txt"));
+      EXPECT_NE(call, L"mark " + Path(L"VANTREL\\a"));
+      EXPECT_NE(call, L"mark " + Path(L"VANTREL"));
+    }
+  }
+}
+
+// The product folders are removed only below a base that Administrators, SYSTEM or
+// TrustedInstaller own. Wine shows every file as the current user's, so the owner is answered
+// here; where descriptors are not kept, that answer stands in for an administrative owner.
+TEST_F(FolderServices, RemoveFolderIfEmptyLeavesBasesOthersOwn) {
+  using O = BaseFolderOwner;
+  const struct {
+    const char* name;
+    BaseFolderOwner owner;
+    bool descriptorsKept;
+    bool removed;
+  } cases[] = {
+      {"Administrators", O::Administrators, true, true},
+      {"SYSTEM", O::System, true, true},
+      {"TrustedInstaller", O::TrustedInstaller, true, true},
+      {"the user", O::CurrentUser, true, false},
+      {"someone else", O::Other, true, false},
+      {"unreadable", O::NotRead, true, false},
+      {"the user, descriptors not kept", O::CurrentUser, false, true},
+      {"someone else, descriptors not kept", O::Other, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(Path(L"base"), {L"VANTREL\\", L"VANTREL\\sub\\"});
+    RecordedCalls calls;
+    calls.owner = c.owner;
+    calls.descriptorsKept = c.descriptorsKept;
+
+    RemoveFolderIfEmpty(Path(L"base\\VANTREL"));
+
+    if (c.removed) {
+      EXPECT_EQ(Snapshot(Path(L"base")), (Tree{L"."}));
+    } else {
+      EXPECT_EQ(Snapshot(Path(L"base")), (Tree{L".", L"VANTREL\\", L"VANTREL\\sub\\"}));
+      EXPECT_EQ(calls.log, std::vector<std::wstring>{});
+    }
+    RemoveTree(Path(L"base"));
+  }
 }
 
 // --- Folder getters -----------------------------------------------------------------------------
@@ -440,7 +609,30 @@ std::wstring Expanded(const std::wstring& text) {
   return buffer;
 }
 
-TEST(FolderGetters, ReadTheMachinesValuesExpandedWithoutTrailingBackslash) {
+// This process's environment, changed for one test and put back afterwards.
+class ChangedEnvironment {
+ public:
+  explicit ChangedEnvironment(const std::vector<std::pair<std::wstring, std::wstring>>& changes) {
+    for (const auto& change : changes) {
+      wchar_t old[32768] = {};
+      const bool present = GetEnvironmentVariableW(change.first.c_str(), old, 32768) != 0;
+      saved_.push_back({change.first, present ? std::wstring(old) : std::wstring()});
+      SetEnvironmentVariableW(change.first.c_str(), change.second.c_str());
+    }
+  }
+  ~ChangedEnvironment() {
+    for (const auto& entry : saved_) {
+      SetEnvironmentVariableW(entry.first.c_str(), entry.second.empty() ? nullptr : entry.second.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::wstring, std::wstring>> saved_;
+};
+
+// The machine's own values give the same folders that a fresh process tree's environment
+// names, and a changed environment (the user's, in an elevated run) changes nothing.
+TEST(FolderGetters, ReadTheMachinesValuesWithTheMachinesOwnReferences) {
   const struct {
     const char* name;
     std::wstring (*getter)();
@@ -448,6 +640,7 @@ TEST(FolderGetters, ReadTheMachinesValuesExpandedWithoutTrailingBackslash) {
     const wchar_t* value;
   } cases[] = {{"Program Files", GetProgramFilesFolder, kCurrentVersionKey, L"ProgramFilesPath"},
                {"Common Programs", GetCommonProgramsFolder, kUserShellFoldersKey, L"Common Programs"}};
+  const std::wstring userFolder = FreshScratchFolder(L"folder-getters-user");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::wstring stored = StoredText(HKEY_LOCAL_MACHINE, c.key, c.value);
@@ -457,43 +650,20 @@ TEST(FolderGetters, ReadTheMachinesValuesExpandedWithoutTrailingBackslash) {
     EXPECT_TRUE(IsAbsoluteFolderPath(folder)) << Utf8(folder);
     EXPECT_EQ(folder.find(L'%'), std::wstring::npos);
     EXPECT_NE(folder.back(), L'\\');
+
+    const ChangedEnvironment user({{L"ProgramFiles", userFolder},
+                                   {L"ProgramData", userFolder},
+                                   {L"ALLUSERSPROFILE", userFolder},
+                                   {L"SystemDrive", L"Z:"},
+                                   {L"SystemRoot", userFolder},
+                                   {L"windir", userFolder}});
+    ASSERT_EQ(Expanded(L"%ProgramData%"), userFolder);
+    EXPECT_EQ(c.getter(), folder);
   }
-  // This process's own view of Program Files.
-  wchar_t programFiles[MAX_PATH] = {};
-  GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
-  EXPECT_EQ(GetProgramFilesFolder(), programFiles);
+  // The Program Files folder of this process's registry view.
+  EXPECT_EQ(GetProgramFilesFolder(), StoredText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesDir"));
+  RemoveTree(userFolder);
 }
-
-// One registry value, put back as it was when the test ends.
-class SavedRegistryValue {
- public:
-  SavedRegistryValue(HKEY root, const wchar_t* key, const wchar_t* value) : root_(root), key_(key), value_(value) {
-    DWORD size = 0;
-    present_ = RegGetValueW(root, key, value, RRF_RT_ANY | RRF_NOEXPAND, &type_, nullptr, &size) == ERROR_SUCCESS;
-    if (present_) {
-      data_.resize(size);
-      present_ = RegGetValueW(root, key, value, RRF_RT_ANY | RRF_NOEXPAND, &type_, data_.data(), &size) ==
-                 ERROR_SUCCESS;
-      data_.resize(size);
-    }
-  }
-  ~SavedRegistryValue() {
-    if (present_) {
-      SetRegistryValue(root_, key_, value_, type_, data_.data(), static_cast<DWORD>(data_.size()));
-    } else {
-      RegDeleteKeyValueW(root_, key_.c_str(), value_.c_str());
-    }
-  }
-  bool present() const { return present_; }
-
- private:
-  HKEY root_;
-  std::wstring key_;
-  std::wstring value_;
-  bool present_ = false;
-  DWORD type_ = 0;
-  std::vector<BYTE> data_;
-};
 
 TEST(FolderGetters, GiveNoFolderWhenTheValueIsMissing) {
   {
@@ -512,10 +682,39 @@ TEST(FolderGetters, GiveNoFolderWhenTheValueIsMissing) {
   EXPECT_FALSE(GetCommonProgramsFolder().empty());
 }
 
-TEST(FolderGetters, ReadFolderBaseTakesOnlyAbsoluteTextValues) {
+// A reference the machine gives no value for names no folder: there is no fallback to the
+// process's environment, where the same names stand.
+TEST(FolderGetters, GiveNoFolderWhenTheMachineHasNoValueForAReference) {
+  const wchar_t profileList[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+  {
+    SavedRegistryValue saved(HKEY_LOCAL_MACHINE, profileList, L"ProgramData");
+    ASSERT_TRUE(saved.present());
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, profileList, L"ProgramData"), ERROR_SUCCESS);
+    ASSERT_NE(Expanded(L"%ProgramData%"), L"%ProgramData%");
+    EXPECT_EQ(GetCommonProgramsFolder(), L"");
+  }
+  {
+    SavedRegistryValue saved(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesDir");
+    ASSERT_TRUE(saved.present());
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesDir"), ERROR_SUCCESS);
+    EXPECT_EQ(GetProgramFilesFolder(), L"");
+  }
+  {
+    SavedRegistryValue saved(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesPath");
+    const std::wstring userText = L"%USERPROFILE%\\Apps";
+    SetRegistryValue(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesPath", REG_EXPAND_SZ, userText.c_str(),
+                     static_cast<DWORD>((userText.size() + 1) * sizeof(wchar_t)));
+    EXPECT_EQ(GetProgramFilesFolder(), L"");
+  }
+  EXPECT_FALSE(GetProgramFilesFolder().empty());
+  EXPECT_FALSE(GetCommonProgramsFolder().empty());
+}
+
+TEST(FolderGetters, ReadFolderBaseTakesOnlyPlainDrivePathsExpandedWithTheTable) {
   const wchar_t key[] = L"Software\\CleanupFolderServicesTest";
   DeleteRegistryTree(HKEY_CURRENT_USER, key);
-  const std::wstring systemDrive = Expanded(L"%SystemDrive%");
+  // Another drive than the environment's: only the table given decides.
+  const std::vector<MachineVariable> machine = {{L"SystemDrive", L"E:"}};
   const std::wstring longFolder = L"C:\\" + std::wstring(400, L'p');
   const struct {
     const char* name;
@@ -524,29 +723,31 @@ TEST(FolderGetters, ReadFolderBaseTakesOnlyAbsoluteTextValues) {
     bool terminated;
     std::wstring expected;
   } cases[] = {
-      {"expandable", REG_EXPAND_SZ, L"%SystemDrive%\\Apps\\", true, systemDrive + L"\\Apps"},
-      {"plain text is expanded too", REG_SZ, L"%SystemDrive%\\Apps", true, systemDrive + L"\\Apps"},
+      {"expandable", REG_EXPAND_SZ, L"%SystemDrive%\\Apps\\", true, L"E:\\Apps"},
+      {"plain text is expanded too", REG_SZ, L"%SystemDrive%\\Apps", true, L"E:\\Apps"},
       {"plain", REG_SZ, L"D:\\Programs", true, L"D:\\Programs"},
       {"no terminator stored", REG_SZ, L"D:\\Programs\\", false, L"D:\\Programs"},
-      {"share", REG_SZ, L"\\\\server\\share\\Programs", true, L"\\\\server\\share\\Programs"},
+      {"share", REG_SZ, L"\\\\server\\share\\Programs", true, L""},
       {"longer than MAX_PATH", REG_SZ, longFolder, true, longFolder},
       {"empty", REG_EXPAND_SZ, L"", true, L""},
       {"relative", REG_SZ, L"Programs", true, L""},
       {"rooted without drive", REG_SZ, L"\\Programs", true, L""},
       {"unknown reference", REG_EXPAND_SZ, L"%NoSuchVariable_Cleanup%\\Programs", true, L""},
+      {"a name of the environment only", REG_EXPAND_SZ, L"%TEMP%\\Programs", true, L""},
+      {"trailing dot", REG_SZ, L"D:\\Programs.\\x", true, L""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const DWORD bytes = static_cast<DWORD>((c.text.size() + (c.terminated ? 1 : 0)) * sizeof(wchar_t));
     SetRegistryValue(HKEY_CURRENT_USER, key, L"Folder", c.type, c.text.c_str(), bytes);
-    EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Folder"), c.expected);
+    EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Folder", machine), c.expected);
   }
   SetRegistryDword(HKEY_CURRENT_USER, key, L"Number", 5);
-  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Number"), L"");
+  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Number", machine), L"");
   SetRegistryValue(HKEY_CURRENT_USER, key, L"Binary", REG_BINARY, L"D:\\P", 10);
-  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Binary"), L"");
-  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Missing"), L"");
-  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, L"Software\\CleanupFolderServicesTestMissing", L"Folder"), L"");
+  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Binary", machine), L"");
+  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, key, L"Missing", machine), L"");
+  EXPECT_EQ(ReadFolderBase(HKEY_CURRENT_USER, L"Software\\CleanupFolderServicesTestMissing", L"Folder", machine), L"");
   DeleteRegistryTree(HKEY_CURRENT_USER, key);
 }
 

@@ -41,3 +41,23 @@ bool RegistryKeyExists(HKEY root, const std::wstring& path) {
   RegCloseKey(key);
   return true;
 }
+
+SavedRegistryValue::SavedRegistryValue(HKEY root, const wchar_t* key, const wchar_t* value)
+    : root_(root), key_(key), value_(value) {
+  DWORD size = 0;
+  present_ = RegGetValueW(root, key, value, RRF_RT_ANY | RRF_NOEXPAND, &type_, nullptr, &size) == ERROR_SUCCESS;
+  if (present_) {
+    data_.resize(size);
+    present_ =
+        RegGetValueW(root, key, value, RRF_RT_ANY | RRF_NOEXPAND, &type_, data_.data(), &size) == ERROR_SUCCESS;
+    data_.resize(size);
+  }
+}
+
+SavedRegistryValue::~SavedRegistryValue() {
+  if (present_) {
+    SetRegistryValue(root_, key_, value_, type_, data_.data(), static_cast<DWORD>(data_.size()));
+  } else {
+    RegDeleteKeyValueW(root_, key_.c_str(), value_.c_str());
+  }
+}

@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "folders/base_folder_owner.h"
 #include "folders/nt_files_win32.h"
 
 // The platform calls the folder services and the tree removal make, so a test can record them,
 // fake a failure or change the tree at a chosen step.
 struct FolderServicesCalls {
-  BOOL(WINAPI* removeDirectory)(LPCWSTR path);
-  BOOL(WINAPI* setFileAttributes)(LPCWSTR path, DWORD attributes);
   // Called with an entry's path right before a tree removal opens it; null in the real table.
   void (*beforeOpen)(const std::wstring& path);
   // The entry's own attributes and file id, from its handle.
@@ -19,6 +18,10 @@ struct FolderServicesCalls {
   DWORD (*markForDeletion)(HANDLE entry, const std::wstring& path);
   // GetProcAddress on kernel32.
   FARPROC (*findKernel32Export)(const char* name);
+  // The owner of the folder open at `folder` (with READ_CONTROL), read through its handle.
+  BaseFolderOwner (*readOwner)(HANDLE folder);
+  // False where the platform keeps no descriptors for files (see base_folder_owner.h).
+  bool (*descriptorsKept)();
 };
 
 extern const FolderServicesCalls kRealFolderServicesCalls;

@@ -1,4 +1,4 @@
-// Path rules of the folder services: base folders from the registry, joins, roots.
+// Path rules of the folder services: joins, roots, final paths.
 #include "folders/folder_paths.h"
 
 namespace {
@@ -31,12 +31,6 @@ bool IsAbsoluteFolderPath(const std::wstring& path) {
   const std::size_t serverEnd = path.find(L'\\', 2);
   if (serverEnd == 2 || serverEnd == std::wstring::npos) return false;
   return serverEnd + 1 < path.size() && path[serverEnd + 1] != L'\\';
-}
-
-std::wstring FolderBaseFromText(const std::wstring& expanded) {
-  if (!IsAbsoluteFolderPath(expanded)) return std::wstring();
-  // "C:\" becomes "C:", so "C:" + "\VANTREL" still names a folder below the drive's root.
-  return WithoutTrailingBackslashes(expanded);
 }
 
 std::wstring WithoutTrailingBackslashes(const std::wstring& path) {

@@ -1,17 +1,12 @@
-// Path rules of the folder services: base folders from the registry, joins, roots.
+// Path rules of the folder services: joins, roots, final paths.
 #pragma once
 #include <string>
 #include <vector>
 
 // No Win32 here, so these rules are tested natively.
 
-// "X:\..." or "\\server\share...": the only shapes a base folder from the registry may have.
+// "X:\..." or "\\server\share...": a full path.
 bool IsAbsoluteFolderPath(const std::wstring& path);
-
-// The folder a registry text names, after expansion, without trailing backslashes; empty when
-// the text is not an absolute path. The caller appends "\NAME", which must land below the base,
-// never at the root of the current drive or below the current folder.
-std::wstring FolderBaseFromText(const std::wstring& expanded);
 
 // The path without its trailing backslashes.
 std::wstring WithoutTrailingBackslashes(const std::wstring& path);

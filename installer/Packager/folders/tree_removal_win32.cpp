@@ -175,6 +175,95 @@ DWORD FindEntry(HANDLE parent, const std::wstring& name, bool& found, ListedEntr
   return ListFolderEntries(parent, MatchListedEntry, &search);
 }
 
+// A folder of an empty-tree walk: open, with what its parent's listing showed of it, its own
+// listing, and the next entry of that to go into. The folders above it are open too.
+struct WalkedFolder {
+  HANDLE handle;
+  HANDLE parent;  // held by the walk (or the caller, for the top)
+  std::wstring name;
+  std::wstring path;
+  EntryIdentity own;
+  std::vector<ListedEntry> entries;
+  std::size_t next;
+};
+
+// The walk's open folders, closed on every way out.
+class WalkedFolders {
+ public:
+  WalkedFolders() = default;
+  WalkedFolders(const WalkedFolders&) = delete;
+  WalkedFolders& operator=(const WalkedFolders&) = delete;
+  ~WalkedFolders() {
+    for (WalkedFolder& folder : stack) CloseHandle(folder.handle);
+  }
+  std::vector<WalkedFolder> stack;
+};
+
+// Opens a listed sub-folder (no link) and lists it; false when it is not the folder that was
+// listed, cannot be listed, or holds anything but folders.
+bool EnterListedFolder(HANDLE parent, const std::wstring& parentPath, const ListedEntry& entry,
+                       WalkedFolders& walk) {
+  if (!IsFolderAttributes(entry.listed.attributes) || IsLinkAttributes(entry.listed.attributes)) return false;
+  WalkedFolder folder{nullptr, parent, entry.name, JoinFolderEntry(parentPath, entry.name), {}, {}, 0};
+  OpenChecked(parent, folder.path, entry, folder.handle, folder.own);
+  if (folder.handle == nullptr) return false;
+  walk.stack.push_back(folder);
+  if (ListInto(folder.handle, walk.stack.back().entries) != Outcome::Gone) return false;
+  for (const ListedEntry& child : walk.stack.back().entries) {
+    if (!IsFolderAttributes(child.listed.attributes) || IsLinkAttributes(child.listed.attributes)) return false;
+  }
+  return true;
+}
+
+// Whether the walked folder holds nothing now. Listed through a handle of its own: Wine answers
+// a handle's later listings from what it read at its first.
+bool IsEmptyNow(const WalkedFolder& folder) {
+  HANDLE opened = nullptr;
+  if (OpenRelative(folder.parent, folder.name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kNtFileOpen, true, nullptr,
+                   opened) != ERROR_SUCCESS) {
+    return false;
+  }
+  const ScopedKernelHandle fresh(opened);
+  EntryIdentity identity;
+  if (!FolderServicesPlatform().identifyHandle(fresh.get(), identity) || !SameEntry(folder.own, identity)) return false;
+  std::vector<ListedEntry> entries;
+  return ListFolderEntries(fresh.get(), AddListedEntry, &entries) == ERROR_SUCCESS && entries.empty();
+}
+
+// Marks the walked folder, found empty, for deletion; it goes as its handle closes.
+bool RemoveWalkedFolder(const WalkedFolder& folder) {
+  if (!IsEmptyNow(folder)) return false;
+  ClearReadOnly(folder.handle, folder.own);
+  if (FolderServicesPlatform().markForDeletion(folder.handle, folder.path) == ERROR_SUCCESS) return true;
+  if (folder.own.attributes & FILE_ATTRIBUTE_READONLY) SetHandleAttributes(folder.handle, folder.own.attributes);
+  return false;
+}
+
+// Walks the folder `top` of the folder open at `parent` depth first, with an explicit stack (no
+// depth of tree can exhaust the thread's stack), holding the folders above the one it is in:
+// every entry must be a folder, no link, and what its parent's listing showed. With `remove`,
+// each folder goes once everything in it has gone. False at the first entry that is not so, or
+// the first folder that will not go; nothing further is touched.
+bool WalkEmptyTree(HANDLE parent, const std::wstring& parentPath, const ListedEntry& top, bool remove) {
+  WalkedFolders walk;
+  if (!EnterListedFolder(parent, parentPath, top, walk)) return false;
+  while (!walk.stack.empty()) {
+    WalkedFolder& current = walk.stack.back();
+    if (current.next < current.entries.size()) {
+      const ListedEntry child = current.entries[current.next++];
+      const HANDLE handle = current.handle;
+      const std::wstring path = current.path;  // `current` is not used after the push
+      if (!EnterListedFolder(handle, path, child, walk)) return false;
+      continue;
+    }
+    if (remove && !RemoveWalkedFolder(current)) return false;
+    CloseHandle(current.handle);
+    walk.stack.pop_back();
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name,
@@ -235,4 +324,13 @@ DWORD MoveEntryAside(HANDLE parent, const std::wstring& parentPath, const std::w
   if (!calls.identifyHandle(handle, own) || !SameEntry(entry.listed, own)) return ERROR_NOT_SUPPORTED;
   const DWORD error = RenameThroughHandle(handle, parent, newName);
   return error == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : error;
+}
+
+bool RemoveEmptyTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name) {
+  bool found = false;
+  ListedEntry top;
+  if (FindEntry(parent, name, found, top) != ERROR_SUCCESS || !found) return false;
+  // Everything is looked at first: a file or link anywhere keeps the whole tree. The removal
+  // then checks every entry again as it goes.
+  return WalkEmptyTree(parent, parentPath, top, false) && WalkEmptyTree(parent, parentPath, top, true);
 }

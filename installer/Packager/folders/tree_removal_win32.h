@@ -32,6 +32,20 @@ bool DeleteTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstr
 // `folderPath`, and leaves the folder itself. True when it is empty.
 bool DeleteContentsAt(HANDLE folder, const std::wstring& folderPath, std::uint32_t boundStartMs);
 
+// Removes the folder `name` of the folder open at `parent` (`parentPath` names it for the test
+// hook) when no file and no link lies anywhere in it: its empty sub-folders first, then the
+// folder. The tree is walked twice, to look and then to remove, each time depth first: every
+// folder is opened relative to its held parent, never following a link, and checked against
+// its parent's listing (same kind, same file id), and the folders above the one being worked
+// on stay open without delete sharing, so none of them can be renamed or replaced meanwhile. A
+// file, a link, an entry that is not what the listing showed, or a folder that cannot be
+// opened or listed, anywhere, keeps the whole tree as it is when the look finds it; when only
+// the removal finds it (it came meanwhile), the removal stops there, with the folders above
+// it. A folder goes only when a fresh listing shows it empty, by marking its own handle. A
+// missing entry, a file or a link at `name` is left alone. Never deletes a file. True when the
+// folder is gone.
+bool RemoveEmptyTreeAt(HANDLE parent, const std::wstring& parentPath, const std::wstring& name);
+
 // Moves the entry `name` of the folder open at `parent` to `newName` in the same folder, in one
 // rename through a handle opened and checked as the removal opens entries: a link moves as
 // the link; where the system cannot open the link itself, nothing moves. ERROR_SUCCESS, or
