@@ -23,7 +23,7 @@ class InstallRun : public ::testing::Test {
     report_ = ReadReport(temp_ + L"\\report.txt");
     return outcome_;
   }
-  std::wstring WorkFolder() const { return temp_ + L"\\" + kProductCode; }
+  std::wstring WorkFolder() const { return LauncherWorkFolder(); }
 
   // The setup's command line after its own quoted path (the work folder's setup.exe), with the
   // handle number written as N.

@@ -137,7 +137,7 @@ TEST_F(LauncherStartup, PortConflictsEndSilentInstallsWithoutBox) {
     EXPECT_EQ(SetupRan(), c.exitCode == 0) << Utf8(c.args);
     // Nothing is written before every check has passed.
     if (c.exitCode != 0) {
-      EXPECT_FALSE(FolderExists(temp_ + L"\\" + kProductCode)) << Utf8(c.args);
+      EXPECT_FALSE(FolderExists(LauncherWorkFolder())) << Utf8(c.args);
     }
   }
 }
