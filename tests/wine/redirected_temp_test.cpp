@@ -102,9 +102,9 @@ class RedirectedTempFolder : public ::testing::TestWithParam<Spelling> {
     userFolder_ = folder;
     // The folder, the link "t" to it, and TMP's link "l" to it, made on the Unix side: Win32
     // cannot name the folder.
-    ASSERT_TRUE(StartUnixProgram("/bin/sh", "-c \"mkdir '" + folder + "' && ln -s '" + GetParam().folder + "' '" +
-                                                unixRoot + "/l' && ln -s '" + GetParam().folder + "' '" + unixRoot +
-                                                "/t' && touch '" + unixRoot + "/made'\""));
+    ASSERT_TRUE(StartUnixProgram("/bin/sh", "-c \"mkdir '" + folder + "' && ln -s '" + folder + "' '" + unixRoot +
+                                                "/l' && ln -s '" + folder + "' '" + unixRoot + "/t' && touch '" +
+                                                unixRoot + "/made'\""));
     ASSERT_TRUE(WaitUntil([&] { return FileExists(root_ + L"\\made"); }));
     ASSERT_TRUE(IsLinkAt(root_ + L"\\t"));
   }

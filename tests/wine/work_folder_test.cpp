@@ -331,12 +331,7 @@ class WorkFolderChecksTest : public ::testing::Test {
           traits = volume;
           return static_cast<DWORD>(ERROR_SUCCESS);
         },
-        [](LPWSTR buffer, UINT size) -> UINT {
-          if (windows.size() >= size) return static_cast<UINT>(windows.size() + 1);
-          windows.copy(buffer, windows.size());
-          buffer[windows.size()] = L'\0';
-          return static_cast<UINT>(windows.size());
-        },
+        FakeWindowsFolder,
         [](HANDLE, DescriptorFacts& read) {
           read = baseFacts;
           return baseDescriptorRead;
@@ -356,6 +351,13 @@ class WorkFolderChecksTest : public ::testing::Test {
           return kRealWorkFolderChecks.createBaseFolder(parent, name, access, sharing, descriptor, created);
         }};
     SetWorkFolderChecksForTesting(&fake);
+  }
+  // GetSystemWindowsDirectoryW's contract, for `windows`.
+  static UINT WINAPI FakeWindowsFolder(LPWSTR buffer, UINT size) {
+    if (windows.size() >= size) return static_cast<UINT>(windows.size() + 1);
+    windows.copy(buffer, windows.size());
+    buffer[windows.size()] = L'\0';
+    return static_cast<UINT>(windows.size());
   }
   std::wstring Base() const { return windows + L"\\SystemTemp"; }
   std::wstring WorkFolder() const { return Base() + L"\\{work-folder-in-process}"; }
@@ -478,28 +480,41 @@ TEST_F(WorkFolderChecksTest, ABaseThatIsNoRealFolderIsRefused) {
   }
 }
 
-// The Windows folder as the table gives it ends with a dot ("\\?\...\w."), and a link "w" of
-// someone's leads to it: the path derived from the held folder's handle holds "w.", which
-// every Win32 call reads as "w", the link. The id check alone passes (the link leads to the same
-// folder for now); the path is refused because Windows would not read it as written.
-TEST_F(WorkFolderChecksTest, APathWindowsReadsOtherwiseIsNeverConfirmed) {
-  if (!UnderWine()) GTEST_SKIP() << "makes a Unix link";
-  const std::string unixTemp = UnixPathOf(temp_);
-  ASSERT_TRUE(StartUnixProgram("/bin/mkdir", "\"" + unixTemp + "/w.\""));
-  ASSERT_TRUE(WaitUntil([&] { return FolderEntries(temp_).size() == 1; }));
-  ASSERT_TRUE(StartUnixProgram("/bin/ln", "-s w. \"" + unixTemp + "/w\""));
-  ASSERT_TRUE(WaitUntil([&] { return IsLinkAt(temp_ + L"\\w"); }));
-  windows = L"\\\\?\\" + temp_ + L"\\w.";
-  UseFakeChecks();
-  std::wstring workFolder;
-  ASSERT_TRUE(PrepareWorkFolder(workFolder));
-  std::wstring confirmed;
-  EXPECT_FALSE(ConfirmWorkFolderPath(workFolder, confirmed)) << Utf8(confirmed);
-  // The same folder reached by its own name is confirmed: the refusal is the spelling's.
-  EXPECT_TRUE(IsPathWindowsReadsAsWritten(temp_ + L"\\w\\SystemTemp\\"));
-  EXPECT_FALSE(IsPathWindowsReadsAsWritten(temp_ + L"\\w.\\SystemTemp\\"));
-  DeleteWorkFolder(workFolder);
-  RemoveFolderLink(temp_ + L"\\w");
+// The paths handed to the system must be read by it as written. Each spelling here reaches the
+// same existing folder through Win32, and each is refused; only the folder's own normal form
+// passes. (Wine's final path of a folder whose name ends with a dot comes back without the dot,
+// so under Wine the confirmed path itself never has such a spelling: the check stands behind
+// the base in SystemTemp, which holds no name of the user's.)
+TEST_F(WorkFolderChecksTest, OnlyAPathWindowsReadsAsWrittenIsHandedOn) {
+  const std::wstring folder = temp_ + L"\\a-folder-with-a-long-name";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t shortPath[MAX_PATH + 1] = {};
+  const DWORD shortLength = GetShortPathNameW(folder.c_str(), shortPath, MAX_PATH + 1);
+  ASSERT_GT(shortLength, 0u);
+  ASSERT_NE(std::wstring(shortPath), folder) << "no short name to try";
+  const std::wstring parent = temp_.substr(0, temp_.find_last_of(L'\\'));
+  const std::wstring leaf = temp_.substr(temp_.find_last_of(L'\\') + 1);
+  const struct {
+    const char* name;
+    std::wstring path;
+    bool expected;
+    bool reachedUnderWine;  // Wine 8 keeps an inner component's trailing space
+  } cases[] = {
+      {"its own normal form", folder + L"\\", true, true},
+      {"a trailing dot", temp_ + L".\\a-folder-with-a-long-name\\", false, true},
+      {"a trailing space", temp_ + L" \\a-folder-with-a-long-name\\", false, false},
+      {"a .. segment", parent + L"\\" + leaf + L"\\..\\" + leaf + L"\\a-folder-with-a-long-name\\", false, true},
+      {"a . segment", temp_ + L"\\.\\a-folder-with-a-long-name\\", false, true},
+      {"a doubled separator", temp_ + L"\\\\a-folder-with-a-long-name\\", false, true},
+      {"its short name", std::wstring(shortPath) + L"\\", false, true},
+      {"a \\\\?\\ prefix", L"\\\\?\\" + folder + L"\\", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Win32 reaches the folder by each of them (Windows by all).
+    if (c.reachedUnderWine || !UnderWine()) EXPECT_TRUE(FolderExists(c.path)) << Utf8(c.path);
+    EXPECT_EQ(IsPathWindowsReadsAsWritten(c.path), c.expected) << Utf8(c.path);
+  }
 }
 
 // The real checks under Wine, in the prefix's own SystemTemp: the volume reports persistent
