@@ -151,7 +151,7 @@ TEST_F(InstallRun, TheRunningSetupCannotBeReplacedOrDeleted) {
   EXPECT_NE(deleteError, static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_NE(replaceError, static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_NE(writeError, static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_EQ(whileRunning, ReadFileBytes(PayloadDir() + L"\\setup.exe"));
+  EXPECT_TRUE(whileRunning == ReadFileBytes(PayloadDir() + L"\\setup.exe")) << "setup.exe is not as written";
   EXPECT_EQ(outcome.exitCode, 5u);
   EXPECT_FALSE(FolderExists(WorkFolder()));
 }
