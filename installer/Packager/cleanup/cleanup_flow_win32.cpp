@@ -5,6 +5,7 @@
 
 #include "folders/folder_services_win32.h"
 #include "payload/install_payload_win32.h"
+#include "payload/normal_form_path.h"
 #include "payload/resource_extraction_win32.h"
 #include "payload/work_folder_win32.h"
 #include "runtime_failures_win32.h"
@@ -78,13 +79,14 @@ const LibraryCalls* SetLibraryCallsForTesting(const LibraryCalls* calls) {
 }
 
 HMODULE LoadCleanupLibrary(const std::wstring& path) {
-  // Checked again right before the load: memory that ran short since, or a path the system
-  // would read otherwise than it was confirmed, loads nothing.
+  // Checked again right before the load, without asking the system anything more: memory that
+  // ran short since, or a path not in its normal form (its folder was confirmed by
+  // ConfirmWorkFolderPath), loads nothing.
   if (MemoryRanShort()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (!IsPathWindowsReadsAsWritten(path)) {
+  if (!IsNormalFormPath(path)) {
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;
   }
