@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -231,9 +232,28 @@ TEST(ReplantedWorkFolder, IsMovedAsideAFewTimesThenTheRunEndsWith1001) {
     if (variant == kPlanted) name = Utf8(Lower(kProductCode));
     mkdir += " \"" + unixTemp + "/" + name + "\"";
   }
+  // What SystemTemp holds under the work folder's name, in any case (it may hold other things).
+  const auto named = [&] {
+    std::vector<std::wstring> names;
+    for (const std::wstring& name : FolderEntries(temp)) {
+      if (_wcsnicmp(name.c_str(), kProductCode, wcslen(kProductCode)) == 0) names.push_back(name);
+    }
+    return names;
+  };
+  // Names that differ only in case are removed on the Unix side, whatever the test's outcome: a
+  // planted name left there would stop every later run.
+  struct RemoveOnExit {
+    std::function<void()> remove;
+    ~RemoveOnExit() { remove(); }
+  } removeOnExit{[&] {
+    std::string remove;
+    for (const std::wstring& name : named()) remove += " \"" + unixTemp + "/" + Utf8(name) + "\"";
+    if (!remove.empty() && StartUnixProgram("/bin/rm", "-rf" + remove)) {
+      EXPECT_TRUE(WaitUntil([&] { return named().empty(); }));
+    }
+  }};
   ASSERT_TRUE(StartUnixProgram("/bin/mkdir", mkdir.substr(1)));
-  ASSERT_TRUE(WaitUntil([&] { return FolderEntries(temp).size() == kPlanted; }))
-      << FolderEntries(temp).size() << " planted";
+  ASSERT_TRUE(WaitUntil([&] { return named().size() == kPlanted; })) << named().size() << " planted";
 
   const DWORD start = GetTickCount();
   const ProcessOutcome outcome = RunProcess(LauncherRunOptions(L"-s1", logs, logs + L"\\report.txt"));
@@ -243,7 +263,7 @@ TEST(ReplantedWorkFolder, IsMovedAsideAFewTimesThenTheRunEndsWith1001) {
   EXPECT_EQ(outcome.exitCode, 1001u);
   EXPECT_FALSE(FileExists(logs + L"\\report.txt"));
   std::size_t aside = 0;
-  for (const std::wstring& name : FolderEntries(temp)) {
+  for (const std::wstring& name : named()) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, L".old") == 0) ++aside;
   }
   // At most four siblings moved aside, within the start's retry bound of 3 s (the run's own
@@ -251,11 +271,6 @@ TEST(ReplantedWorkFolder, IsMovedAsideAFewTimesThenTheRunEndsWith1001) {
   EXPECT_GE(aside, 1u);
   EXPECT_LE(aside, 4u);
   EXPECT_LT(elapsed, 10000u);
-  // Names that differ only in case: removed on the Unix side.
-  std::string remove;
-  for (const std::wstring& name : FolderEntries(temp)) remove += " \"" + unixTemp + "/" + Utf8(name) + "\"";
-  ASSERT_TRUE(StartUnixProgram("/bin/rm", "-rf" + remove));
-  EXPECT_TRUE(WaitUntil([&] { return FolderEntries(temp).empty(); }));
 }
 
 }  // namespace
