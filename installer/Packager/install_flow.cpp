@@ -6,6 +6,8 @@
 
 LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setupOptions,
                              const std::wstring& windowHandshake, const InstallFlowSteps& steps) {
+  // A run that has already lost an allocation makes nothing it might not be able to remove.
+  if (steps.memoryRanShort()) return launcher_error::InstallFailed;
   std::wstring workFolder;
   if (!steps.prepareWorkFolder(workFolder)) return launcher_error::InstallFailed;
   // A partial payload is never run: the setup would install from missing or cut files. What was

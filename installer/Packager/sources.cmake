@@ -15,6 +15,7 @@ set(PACKAGER_PORTABLE_SOURCES
   install_flow.cpp
   launcher_phases.cpp
   message_catalog.cpp
+  payload/normal_form_path.cpp
   payload/payload_table.cpp
   payload/work_folder_names.cpp
   payload/work_folder_security.cpp

@@ -51,10 +51,38 @@ InstanceMarkOwner OwnerOf(HANDLE handle) {
   return ClassifyMarkOwner(ownerText);
 }
 
+// The opened object's own name as the object manager knows it; empty when it cannot be read.
+std::wstring ObjectNameOf(HANDLE object) {
+  struct NtUnicodeString {
+    USHORT Length;
+    USHORT MaximumLength;
+    PWSTR Buffer;
+  };
+  using NtQueryObjectFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+  constexpr ULONG kObjectNameInformation = 1;
+  const auto query = FindSystemFunction<NtQueryObjectFn>(kNtdll, "NtQueryObject");
+  if (query == nullptr) return std::wstring();
+  ULONGLONG buffer[128] = {};  // a name and its counted string, aligned
+  ULONG returned = 0;
+  if (query(object, kObjectNameInformation, buffer, sizeof buffer, &returned) < 0) return std::wstring();
+  const auto* name = reinterpret_cast<const NtUnicodeString*>(buffer);
+  if (name->Buffer == nullptr) return std::wstring();
+  return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
+}
+
+// Whether the machine-wide mark opened at `handle` was reached through a link at its name: its
+// own name is another one. Only the machine-wide name is asked (a private namespace takes no
+// names from anyone outside its boundary); a name that cannot be read proves nothing.
+bool ReachedThroughLink(HANDLE handle, const std::wstring& requested, const std::wstring& instanceName) {
+  if (requested != GlobalInstanceMarkName(instanceName)) return false;
+  const std::wstring own = ObjectNameOf(handle);
+  return !own.empty() && !IsGlobalInstanceMarkObjectName(own, instanceName);
+}
+
 // Probes the mark `name` and, when the name was free, makes it with the mark's descriptor and
 // keeps it for the life of the process (the handle is deliberately never closed, so the mark
 // goes only when the process ends). Another's mark is never kept.
-InstanceMarkVerdict ProbeInstanceMark(const std::wstring& name) {
+InstanceMarkVerdict ProbeInstanceMark(const std::wstring& name, const std::wstring& instanceName) {
   const LocalDescriptor descriptor(InstanceMarkSecurityDescriptorText());
   InstanceMarkProbe probe;
   if (descriptor.get() != nullptr) {
@@ -66,6 +94,7 @@ InstanceMarkVerdict ProbeInstanceMark(const std::wstring& name) {
       const ScopedKernelHandle existing(mark);
       probe.opening = InstanceMarkOpening::OpenedExisting;
       probe.owner = OwnerOf(existing.get());
+      probe.reachedThroughLink = ReachedThroughLink(existing.get(), name, instanceName);
       return JudgeInstanceMark(probe);
     }
     // ERROR_INVALID_HANDLE: the name belongs to an object of another kind.
@@ -80,6 +109,7 @@ InstanceMarkVerdict ProbeInstanceMark(const std::wstring& name) {
   if (reader.valid()) {
     probe.opening = InstanceMarkOpening::ReadOnly;
     probe.owner = OwnerOf(reader.get());
+    probe.reachedThroughLink = ReachedThroughLink(reader.get(), name, instanceName);
   } else {
     probe.opening =
         GetLastError() == ERROR_INVALID_HANDLE ? InstanceMarkOpening::OtherKind : InstanceMarkOpening::NotOpened;
@@ -127,7 +157,7 @@ InstanceMarkVerdict ProbeNamespacedInstanceMark(const std::wstring& instanceName
   }
   deleteBoundary(boundary);
   if (space == nullptr) return InstanceMarkVerdict::NotALauncher;
-  return ProbeInstanceMark(NamespacedInstanceMarkName(instanceName));
+  return ProbeInstanceMark(NamespacedInstanceMarkName(instanceName), instanceName);
 }
 
 }  // namespace
@@ -167,6 +197,6 @@ int IsAnotherInstanceRunning(const std::wstring& name) {
   const InstanceMarkVerdict inNamespace = ProbeNamespacedInstanceMark(name);
   // Also where the namespace holds the mark: the machine-wide one is what an unelevated run,
   // which cannot reach the namespace, reads.
-  const InstanceMarkVerdict global = ProbeInstanceMark(GlobalInstanceMarkName(name));
+  const InstanceMarkVerdict global = ProbeInstanceMark(GlobalInstanceMarkName(name), name);
   return DecideAnotherInstance(inNamespace, global) ? 1 : 0;
 }

@@ -25,6 +25,7 @@ InstanceMarkVerdict JudgeInstanceMark(const InstanceMarkProbe& probe) {
       return InstanceMarkVerdict::OwnMark;
     case InstanceMarkOpening::OpenedExisting:
     case InstanceMarkOpening::ReadOnly:
+      if (probe.reachedThroughLink) return InstanceMarkVerdict::NotALauncher;
       return probe.owner == InstanceMarkOwner::Administrators || probe.owner == InstanceMarkOwner::LocalSystem
                  ? InstanceMarkVerdict::AnotherLauncher
                  : InstanceMarkVerdict::NotALauncher;
@@ -55,6 +56,19 @@ std::wstring NamespacedInstanceMarkName(const std::wstring& instanceName) {
 }
 
 std::wstring GlobalInstanceMarkName(const std::wstring& instanceName) { return L"Global\\" + instanceName; }
+
+bool IsGlobalInstanceMarkObjectName(const std::wstring& objectName, const std::wstring& instanceName) {
+  const std::wstring expected = L"\\BaseNamedObjects\\" + instanceName;
+  if (objectName.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    wchar_t a = objectName[i];
+    wchar_t b = expected[i];
+    if (a >= L'a' && a <= L'z') a = static_cast<wchar_t>(a - L'a' + L'A');
+    if (b >= L'a' && b <= L'z') b = static_cast<wchar_t>(b - L'a' + L'A');
+    if (a != b) return false;
+  }
+  return true;
+}
 
 std::wstring InstanceMarkSecurityDescriptorText() { return L"O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)(A;;RC;;;WD)"; }
 

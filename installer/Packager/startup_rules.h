@@ -35,6 +35,9 @@ enum class InstanceMarkOwner { NotRead, Administrators, LocalSystem, Other };
 struct InstanceMarkProbe {
   InstanceMarkOpening opening = InstanceMarkOpening::NotOpened;
   InstanceMarkOwner owner = InstanceMarkOwner::NotRead;  // of an existing mutex, read through its handle
+  // The existing mutex's own name is not the name asked for: it was reached through a
+  // symbolic-link object anyone could have put at the name, whatever the mutex's owner.
+  bool reachedThroughLink = false;
 };
 
 enum class InstanceMarkVerdict { OwnMark, AnotherLauncher, NotALauncher };
@@ -53,6 +56,10 @@ bool DecideAnotherInstance(InstanceMarkVerdict inNamespace, InstanceMarkVerdict 
 std::wstring InstanceNamespaceAlias(const std::wstring& instanceName);
 std::wstring NamespacedInstanceMarkName(const std::wstring& instanceName);
 std::wstring GlobalInstanceMarkName(const std::wstring& instanceName);
+// Whether `objectName`, an opened object's own name as the object manager gives it, is the
+// machine-wide mark's name ("\BaseNamedObjects\<instance name>", letters in any case) and not
+// another object reached through a link at that name.
+bool IsGlobalInstanceMarkObjectName(const std::wstring& objectName, const std::wstring& instanceName);
 
 // The descriptors, in SDDL. The mark: owned by Administrators, protected, full access for
 // Administrators and SYSTEM, and READ_CONTROL for everyone: a second run without administrator

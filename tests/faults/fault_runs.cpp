@@ -235,9 +235,12 @@ RunResult RunFlow(const Setting& setting, const Flow& flow, const Plan& plan) {
   RemoveTree(base);
   CreateDirectoryW(setting.scratch.c_str(), nullptr);
   CreateDirectoryW(base.c_str(), nullptr);
-  const std::wstring temp = base + L"\\temp";
+  // The launcher works under the prefix's SystemTemp whatever TMP says; what an earlier run left
+  // there (a kept work folder, folders moved aside) goes first.
+  const std::wstring temp = SystemTempFolder();
   const std::wstring logs = base + L"\\logs";
   CreateDirectoryW(temp.c_str(), nullptr);
+  RemoveWorkFolderLeftovers();
   CreateDirectoryW(logs.c_str(), nullptr);
   // Neighbours of the work folder that no run may touch.
   WriteFileBytes(temp + L"\\neighbour.txt", "a file beside the work folder\r\n");

@@ -80,6 +80,8 @@
   X(GetTempPath2W, "kernel32.dll", NullLastError, FAULT_E(ERROR_ENVVAR_NOT_FOUND))               \
   X(GetWindowsDirectoryW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))       \
   X(GetSystemWindowsDirectoryW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY)) \
+  X(GetFullPathNameW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY),           \
+    FAULT_E(ERROR_FILENAME_EXCED_RANGE))                                                          \
   X(ExpandEnvironmentStringsW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))  \
   X(GetSystemDirectoryW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))        \
   X(SetCurrentDirectoryW, "kernel32.dll", FalseLastError, FAULT_E(ERROR_ACCESS_DENIED),          \

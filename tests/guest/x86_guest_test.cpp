@@ -98,7 +98,7 @@ TEST_F(X86GuestInstall, KernelModeInstallWithPortsFixture) {
   // The setup's own path, its options, and the handshake naming a window handle in decimal; the
   // 3010 above came back through that window.
   const std::string commandLine = First(report, "command_line");
-  const std::string setupPath = "\"" + Utf8(temp) + "\\" + Utf8(kProductCode) + "\\setup.exe\" ";
+  const std::string setupPath = "\"" + Utf8(LauncherWorkFolder()) + "\\setup.exe\" ";
   EXPECT_EQ(std::regex_replace(commandLine, std::regex("/W32:-?[0-9]+:1024"), "/W32:N:1024"),
             setupPath + "/clone_wait /hide_progress -l0x0409 \"/W32:N:1024 -s1 -KM -mode3\"");
   EXPECT_EQ(FromHex(First(report, "ports_dat")),
@@ -111,7 +111,7 @@ TEST_F(X86GuestInstall, KernelModeInstallWithPortsFixture) {
   EXPECT_EQ(value, 1u);
   EXPECT_TRUE(ReadRegistryDword(HKEY_LOCAL_MACHINE, kKernelKey, L"CustomerType", value));
   EXPECT_EQ(value, 3u);
-  EXPECT_FALSE(FolderExists(temp + L"\\" + kProductCode));
+  EXPECT_FALSE(FolderExists(LauncherWorkFolder()));
 }
 
 // While one launcher waits for its setup, another is refused (101); a port conflict found in
@@ -137,13 +137,13 @@ TEST(X86GuestRefusal, SecondInstanceAndPortConflict) {
     EXPECT_EQ(outcome.exitCode, c.exitCode) << Utf8(c.args);
     EXPECT_TRUE(outcome.boxes.empty()) << Utf8(c.args);
     EXPECT_FALSE(FileExists(temp + L"\\report.txt")) << Utf8(c.args);
-    EXPECT_FALSE(FolderExists(temp + L"\\" + kProductCode)) << Utf8(c.args);
+    EXPECT_FALSE(FolderExists(LauncherWorkFolder())) << Utf8(c.args);
   }
 
   const ProcessOutcome firstOutcome = WaitForOutcome(first, 120000);
   EXPECT_FALSE(firstOutcome.timedOut);
   EXPECT_EQ(firstOutcome.exitCode, 0u);
-  EXPECT_FALSE(FolderExists(firstTemp + L"\\" + kProductCode));
+  EXPECT_FALSE(FolderExists(LauncherWorkFolder()));
 }
 
 // -u3: the cleanup library's entry called from 32-bit code, then the port-emulator setup of the
@@ -157,7 +157,7 @@ TEST(X86GuestCleanup, CallsTheEntryAndRunsTheSetupOfTheSystemsWordSize) {
   ASSERT_FALSE(outcome.timedOut);
   EXPECT_EQ(outcome.exitCode, 0u);
   EXPECT_TRUE(outcome.boxes.empty());
-  const std::wstring workFolder = temp + L"\\" + kProductCode;
+  const std::wstring workFolder = LauncherWorkFolder();
   const std::vector<std::string> calls = ReadLines(logs + L"\\cleanup.log");
   ASSERT_EQ(calls.size(), 1u);
   const std::string expectedCall = "RCVCLN_UninstPQCOMUSB|" + Utf8(workFolder) + "\\PQCOMUSBCLN.dll";

@@ -34,7 +34,9 @@ struct FakeMachine {
   bool libraryLoads = true;
   bool libraryHasEntry = true;
   int runResult = 0;
-  bool memoryRanShort = false;
+  // Memory runs short from this check of the flow on (1: the first); 0: never.
+  int memoryShortFromCheck = 0;
+  int memoryChecks = 0;
   std::wstring programFiles = kProgramFiles;
   std::wstring commonPrograms = kCommonPrograms;
 
@@ -104,7 +106,10 @@ struct FakeMachine {
     s.programFilesFolder = [] { return current->programFiles; };
     s.commonProgramsFolder = [] { return current->commonPrograms; };
     s.removeFolderIfEmpty = [](const std::wstring& folder) { current->calls.push_back(L"remove " + folder); };
-    s.memoryRanShort = [] { return current->memoryRanShort; };
+    s.memoryRanShort = [] {
+      ++current->memoryChecks;
+      return current->memoryShortFromCheck > 0 && current->memoryChecks >= current->memoryShortFromCheck;
+    };
     return s;
   }
 
@@ -199,8 +204,12 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"WorkFolderPathNotConfirmed", [](FakeMachine& m) { m.pathConfirmed = false; }, 1001,
                  Join({{L"prepare"}, kExtractAll, {L"delete " + kWork}, kProductFolders})},
         // An allocation failed on the way: nothing is loaded or run, and the folder goes.
-        FlowCase{"MemoryRanShort", [](FakeMachine& m) { m.memoryRanShort = true; }, 1001,
+        FlowCase{"MemoryRanShort", [](FakeMachine& m) { m.memoryShortFromCheck = 2; }, 1001,
                  Join({{L"prepare"}, kExtractAll, kTests64, {L"delete " + kWork}, kProductFolders})},
+        // Short before the work folder is made: nothing is made, the product folders are still
+        // offered.
+        FlowCase{"MemoryRanShortAtTheStart", [](FakeMachine& m) { m.memoryShortFromCheck = 1; }, 1001,
+                 Join({kProductFolders})},
         FlowCase{"NoWorkFolder", [](FakeMachine& m) { m.workFolderReady = false; }, 1001,
                  Join({{L"prepare"}, kProductFolders})},
         // A file that cannot be written whole (disk full, access denied, no resource, no name)

@@ -17,7 +17,9 @@ struct FakeInstall {
   bool setupExists = true;
   bool portsWritten = true;
   int runResult = 0;
-  bool memoryRanShort = false;
+  // Memory runs short from this check of the flow on (1: the first); 0: never.
+  int memoryShortFromCheck = 0;
+  int memoryChecks = 0;
   std::vector<std::wstring> calls;
   std::wstring ranProgram;
   std::wstring ranArguments;
@@ -64,7 +66,10 @@ struct FakeInstall {
     };
     s.writeDriverModeMarkers = [](const std::wstring& args) { current->calls.push_back(L"markers " + args); };
     s.deleteFolderTree = [](const std::wstring& folder) { current->calls.push_back(L"delete " + folder); };
-    s.memoryRanShort = [] { return current->memoryRanShort; };
+    s.memoryRanShort = [] {
+      ++current->memoryChecks;
+      return current->memoryShortFromCheck > 0 && current->memoryChecks >= current->memoryShortFromCheck;
+    };
     return s;
   }
 
@@ -143,7 +148,11 @@ TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
         L"delete C:\\T\\{P}\\"}},
       // An allocation failed on the way (and was served from the reserve): nothing starts and
       // the folder goes; no markers, as no setup was tried.
-      {"memory ran short, silent", L"-s1 -KM", [](FakeInstall& f) { f.memoryRanShort = true; }, true, 1001, {},
+      // Short before the work folder is made: nothing is made at all.
+      {"memory ran short at the start, silent", L"-s1 -KM", [](FakeInstall& f) { f.memoryShortFromCheck = 1; }, true,
+       1001, {}, {}},
+      {"memory ran short on the way, silent", L"-s1 -KM", [](FakeInstall& f) { f.memoryShortFromCheck = 2; }, true,
+       1001, {},
        {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       // A setup that could not start, or crashed without reporting a code: the markers are

@@ -37,6 +37,9 @@ TEST(InstanceMark, OnlyAMarkOwnedByAdministratorsOrSystemIsAnotherLauncher) {
       // An owner read from something that is not a mutex, or never opened, proves nothing.
       {"other kind, admin-owned", {Opening::OtherKind, Owner::Administrators}, Verdict::NotALauncher},
       {"not opened, admin owner", {Opening::NotOpened, Owner::Administrators}, Verdict::NotALauncher},
+      // An Administrators' mutex of another name, reached through a link someone put at the name.
+      {"admin mutex behind a link", {Opening::OpenedExisting, Owner::Administrators, true}, Verdict::NotALauncher},
+      {"SYSTEM mutex behind a link, read only", {Opening::ReadOnly, Owner::LocalSystem, true}, Verdict::NotALauncher},
   };
   for (const MarkCase& c : cases) EXPECT_EQ(JudgeInstanceMark(c.probe), c.verdict) << c.name;
 }
@@ -140,6 +143,29 @@ TEST(InstanceMark, TheNamesAreMachineWideOrInTheNamespace) {
   EXPECT_EQ(alias.find(L'\\'), std::wstring::npos);
   EXPECT_EQ(NamespacedInstanceMarkName(name).rfind(alias + L"\\", 0), 0u);
   EXPECT_GT(NamespacedInstanceMarkName(name).size(), alias.size() + 1);
+}
+
+// The machine-wide mark's own name, as the object manager gives it back: a mutex reached through
+// a link at the name has its own, other name.
+TEST(InstanceMark, OnlyTheMarksOwnObjectNameIsTheMark) {
+  const std::wstring name = L"PQ Virtual Port Driver Installer";
+  const struct {
+    std::wstring objectName;
+    bool expected;
+  } cases[] = {
+      {L"\\BaseNamedObjects\\PQ Virtual Port Driver Installer", true},
+      {L"\\BASENAMEDOBJECTS\\pq virtual port driver installer", true},
+      {L"\\BaseNamedObjects\\Some Service Mutex", false},
+      {L"\\BaseNamedObjects\\PQ Virtual Port Driver Installer-decoy", false},
+      {L"\\Sessions\\1\\BaseNamedObjects\\PQ Virtual Port Driver Installer", false},
+      {L"\\BaseNamedObjects\\Global\\PQ Virtual Port Driver Installer", false},
+      {L"PQ Virtual Port Driver Installer", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsGlobalInstanceMarkObjectName(c.objectName, name), c.expected)
+        << std::string(c.objectName.begin(), c.objectName.end());
+  }
 }
 
 }  // namespace

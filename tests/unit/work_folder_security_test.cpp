@@ -86,4 +86,59 @@ TEST(WorkFolderSecurity, ReadBackDescriptorIsJudged) {
   for (const auto& c : cases) EXPECT_EQ(IsProtectedWorkFolderDescriptor(c.facts, c.kept), c.expected) << c.name;
 }
 
+// What the launcher reads back from the base folder it works under (SystemTemp in the system's
+// Windows folder): the administrators' own, or refused.
+TEST(WorkFolderSecurity, BaseFolderDescriptorIsJudged) {
+  constexpr std::uint32_t kFullControl = 0x001F01FF;
+  constexpr std::uint32_t kReadExecute = 0x001200A9;
+  const auto facts = [](Trustee owner, std::vector<AccessEntryFacts> extra) {
+    DescriptorFacts read;
+    read.owner = owner;
+    read.hasAccessList = true;
+    read.entries = {{true, false, Trustee::Administrators, kFullControl}, {true, false, Trustee::System, kFullControl}};
+    read.entries.insert(read.entries.end(), extra.begin(), extra.end());
+    return read;
+  };
+  DescriptorFacts noList = facts(Trustee::Administrators, {});
+  noList.hasAccessList = false;
+  noList.entries.clear();
+  const struct {
+    const char* name;
+    DescriptorFacts facts;
+    bool kept;
+    bool expected;
+  } cases[] = {
+      {"as the launcher makes it", facts(Trustee::Administrators, {}), true, true},
+      {"owned by SYSTEM", facts(Trustee::System, {}), true, true},
+      {"owned by TrustedInstaller", facts(Trustee::TrustedInstaller, {}), true, true},
+      {"TrustedInstaller may change it", facts(Trustee::System, {{true, false, Trustee::TrustedInstaller, kFullControl}}),
+       true, true},
+      {"list inherited, not protected", facts(Trustee::Administrators, {}), true, true},
+      {"owned by the user", facts(Trustee::CurrentUser, {}), true, false},
+      {"owned by someone else", facts(Trustee::Other, {}), true, false},
+      {"no list at all", noList, true, false},
+      {"users may read and run", facts(Trustee::Administrators, {{true, false, Trustee::Other, kReadExecute}}), true,
+       true},
+      {"the user may write", facts(Trustee::Administrators, {{true, false, Trustee::CurrentUser, 0x0002}}), true, false},
+      {"others may append", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x0004}}), true, false},
+      {"others may delete", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x00010000}}), true, false},
+      {"others may delete children", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x0040}}), true,
+       false},
+      {"others may change the list", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x00040000}}), true,
+       false},
+      {"others may take ownership", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x00080000}}), true,
+       false},
+      {"others get everything generically", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x10000000}}),
+       true, false},
+      {"others denied writing", facts(Trustee::Administrators, {{false, false, Trustee::Other, 0x40000000}}), true, true},
+      {"an entry of unknown kind", facts(Trustee::Administrators, {{true, true, Trustee::System, 0}}), true, false},
+      // Made from the Unix mode (Wine): the one user of every process stands for the owner.
+      {"mode-made, owner only", facts(Trustee::CurrentUser, {{true, false, Trustee::CurrentUser, kFullControl}}), false,
+       true},
+      {"mode-made, world-writable", facts(Trustee::CurrentUser, {{true, false, Trustee::Other, 0x0002}}), false, false},
+      {"mode-made, owned by someone else", facts(Trustee::Other, {}), false, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsAdministratorsOnlyBaseDescriptor(c.facts, c.kept), c.expected) << c.name;
+}
+
 }  // namespace

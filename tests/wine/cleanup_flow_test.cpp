@@ -133,7 +133,7 @@ class CleanupRun : public ::testing::Test {
     return RunProcess(options);
   }
 
-  std::wstring WorkFolder() const { return temp_ + L"\\" + kProductCode; }
+  std::wstring WorkFolder() const { return LauncherWorkFolder(); }
 
   std::wstring temp_;
   std::wstring logs_;
@@ -142,6 +142,7 @@ class CleanupRun : public ::testing::Test {
 
 TEST_F(CleanupRun, CallsTheEntryRunsThe64BitSetupAndDeletesTheWorkFolder) {
   // A work folder left by an earlier run goes with everything in it.
+  CreateDirectoryW(SystemTempFolder().c_str(), nullptr);
   CreateDirectoryW(WorkFolder().c_str(), nullptr);
   WriteFileBytes(WorkFolder() + L"\\leftover.txt", "old");
 

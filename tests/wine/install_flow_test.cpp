@@ -10,6 +10,14 @@
 
 namespace {
 
+bool WaitUntilFileExists(const std::wstring& path) {
+  for (int i = 0; i < 1200; ++i) {
+    if (FileExists(path)) return true;
+    Sleep(25);
+  }
+  return FileExists(path);
+}
+
 const wchar_t kKernelKey[] = L"SYSTEM\\CurrentControlSet\\Services\\VtrCe";
 
 class InstallRun : public ::testing::Test {
@@ -23,7 +31,7 @@ class InstallRun : public ::testing::Test {
     report_ = ReadReport(temp_ + L"\\report.txt");
     return outcome_;
   }
-  std::wstring WorkFolder() const { return temp_ + L"\\" + kProductCode; }
+  std::wstring WorkFolder() const { return LauncherWorkFolder(); }
 
   // The setup's command line after its own quoted path (the work folder's setup.exe), with the
   // handle number written as N.
@@ -105,6 +113,47 @@ TEST_F(InstallRun, SetupThatSendsAndBroadcastsBeforePostingStillCompletes) {
                {L"STANDIN_SETUP_CODES", L"4"}});
   EXPECT_FALSE(outcome_.timedOut);
   EXPECT_EQ(outcome_.exitCode, 4u);
+  EXPECT_FALSE(FolderExists(WorkFolder()));
+}
+
+// The program the launcher wrote stays as written while it runs: another process can neither
+// delete it, nor replace it, nor open it for writing. Every attempt is made while the setup is
+// running (its report is there and the launcher has not ended).
+TEST_F(InstallRun, TheRunningSetupCannotBeReplacedOrDeleted) {
+  temp_ = FreshScratchFolder(L"install");
+  const std::wstring report = temp_ + L"\\report.txt";
+  RunningProcess running;
+  ASSERT_TRUE(StartProcess(
+      LauncherRunOptions(L"-s1", temp_, report, {{L"STANDIN_SETUP_SLEEP_MS", L"3000"}, {L"STANDIN_SETUP_CODES", L"5"}}),
+      running));
+  ASSERT_TRUE(WaitUntilFileExists(report)) << "the setup never ran";
+  const std::wstring setup = WorkFolder() + L"\\setup.exe";
+  const std::wstring replacement = temp_ + L"\\replacement.exe";
+  WriteFileBytes(replacement, "not the setup");
+
+  const BOOL deleted = DeleteFileW(setup.c_str());
+  const DWORD deleteError = GetLastError();
+  const BOOL replaced = MoveFileExW(replacement.c_str(), setup.c_str(), MOVEFILE_REPLACE_EXISTING);
+  const DWORD replaceError = GetLastError();
+  const BOOL renamed = MoveFileExW(setup.c_str(), (setup + L".old").c_str(), 0);
+  const HANDLE writer = CreateFileW(setup.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  const DWORD writeError = GetLastError();
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  const std::string whileRunning = ReadFileBytes(setup);
+  const bool stillRunning = WaitForSingleObject(running.info.hProcess, 0) == WAIT_TIMEOUT;
+
+  const ProcessOutcome outcome = WaitForOutcome(running, 60000);
+  ASSERT_TRUE(stillRunning) << "the attempts came after the run";
+  EXPECT_FALSE(deleted) << "deleted";
+  EXPECT_FALSE(replaced) << "replaced";
+  EXPECT_FALSE(renamed) << "renamed";
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opened for writing";
+  EXPECT_NE(deleteError, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_NE(replaceError, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_NE(writeError, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(whileRunning == ReadFileBytes(PayloadDir() + L"\\setup.exe")) << "setup.exe is not as written";
+  EXPECT_EQ(outcome.exitCode, 5u);
   EXPECT_FALSE(FolderExists(WorkFolder()));
 }
 

@@ -149,6 +149,23 @@ std::wstring FreshScratchFolder(const std::wstring& name) {
   return folder;
 }
 
+std::wstring SystemTempFolder() {
+  wchar_t windows[MAX_PATH + 1] = {};
+  const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
+  std::wstring folder(windows, length > MAX_PATH ? 0 : length);
+  if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  return folder + L"\\SystemTemp";
+}
+
+std::wstring LauncherWorkFolder() { return SystemTempFolder() + L"\\" + kProductCode; }
+
+void RemoveWorkFolderLeftovers() {
+  const std::wstring temp = SystemTempFolder();
+  for (const std::wstring& name : FolderEntries(temp)) {
+    if (_wcsnicmp(name.c_str(), kProductCode, wcslen(kProductCode)) == 0) RemoveTree(temp + L"\\" + name);
+  }
+}
+
 std::vector<std::pair<std::wstring, std::wstring>> IsolatedTempEnvironment(const std::wstring& tempFolder) {
   return {{L"TMP", tempFolder}, {L"TEMP", tempFolder}};
 }

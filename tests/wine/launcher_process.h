@@ -51,8 +51,17 @@ std::wstring PayloadDir();
 // A fresh, empty folder under the scratch folder, named after `name`.
 std::wstring FreshScratchFolder(const std::wstring& name);
 
-// An isolated temp folder for one launcher run: TMP and TEMP point into it, so its work folder
-// lands there. Returns the environment changes and the temp folder.
+// The folder the launcher makes its work folder in, whatever TMP says: SystemTemp in the
+// prefix's Windows folder (no trailing backslash).
+std::wstring SystemTempFolder();
+// SystemTemp\{product code}: the work folder of every launcher run.
+std::wstring LauncherWorkFolder();
+// Removes what earlier runs left in SystemTemp: the work folder and the folders moved aside
+// beside it ("{product code}.*.old"). SystemTemp itself stays.
+void RemoveWorkFolderLeftovers();
+
+// An isolated temp folder for one launcher run: TMP and TEMP point into it (the launcher's work
+// folder does not follow them; the stand-ins' and Wine's own temp files do).
 std::vector<std::pair<std::wstring, std::wstring>> IsolatedTempEnvironment(const std::wstring& tempFolder);
 
 // A launcher run with `args` in the isolated temp folder `tempFolder`, its stand-in setup

@@ -137,7 +137,7 @@ TEST_F(LauncherStartup, PortConflictsEndSilentInstallsWithoutBox) {
     EXPECT_EQ(SetupRan(), c.exitCode == 0) << Utf8(c.args);
     // Nothing is written before every check has passed.
     if (c.exitCode != 0) {
-      EXPECT_FALSE(FolderExists(temp_ + L"\\" + kProductCode)) << Utf8(c.args);
+      EXPECT_FALSE(FolderExists(LauncherWorkFolder())) << Utf8(c.args);
     }
   }
 }
@@ -217,7 +217,42 @@ enum class AtTheName {
   kUsersMutex,            // made by the user's program, the user its explicit owner
   kUsersDenyAllMutex,     // the same with an access list that lets no one in
   kEvent,                 // an object of another kind
+  kLinkToAdminsMutex,     // a symbolic-link object at the name, leading to an Administrators'
+                          // mutex of another name
 };
+
+// A symbolic-link object at `name` (a full object-manager path) leading to `target`, as anyone
+// may create one where there is no private namespace; null when it could not be made.
+HANDLE SymbolicLinkObject(const std::wstring& name, const std::wstring& target) {
+  struct NtUnicodeString {
+    USHORT Length;
+    USHORT MaximumLength;
+    PWSTR Buffer;
+  };
+  struct NtObjectAttributes {
+    ULONG Length;
+    HANDLE RootDirectory;
+    NtUnicodeString* ObjectName;
+    ULONG Attributes;
+    PVOID SecurityDescriptor;
+    PVOID SecurityQualityOfService;
+  };
+  using NtCreateSymbolicLinkObjectFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, NtObjectAttributes*, NtUnicodeString*);
+  const auto create = reinterpret_cast<NtCreateSymbolicLinkObjectFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtCreateSymbolicLinkObject")));
+  if (create == nullptr) return nullptr;
+  std::wstring nameText = name;
+  std::wstring targetText = target;
+  NtUnicodeString objectName = {static_cast<USHORT>(nameText.size() * 2), static_cast<USHORT>(nameText.size() * 2),
+                                &nameText[0]};
+  NtUnicodeString targetName = {static_cast<USHORT>(targetText.size() * 2),
+                                static_cast<USHORT>(targetText.size() * 2), &targetText[0]};
+  NtObjectAttributes attributes = {sizeof attributes, nullptr, &objectName, 0x40 /* case-insensitive */, nullptr,
+                                   nullptr};
+  HANDLE link = nullptr;
+  if (create(&link, 0xF0001 /* SYMBOLIC_LINK_ALL_ACCESS */, &attributes, &targetName) < 0) return nullptr;
+  return link;
+}
 
 struct InstanceNameCase {
   const char* name;
@@ -241,10 +276,12 @@ TEST_F(LauncherStartup, OnlyALaunchersMarkAtTheInstanceNameStopsTheRun) {
       {"the user's deny-all mutex, Global", AtTheName::kUsersDenyAllMutex, true, 0},
       {"an event in the session", AtTheName::kEvent, false, 0},
       {"an event, Global", AtTheName::kEvent, true, 0},
+      {"a link to an Administrators' mutex, Global", AtTheName::kLinkToAdminsMutex, true, 0},
   };
   for (const InstanceNameCase& c : cases) {
     const std::wstring objectName = (c.global ? L"Global\\" : L"") + std::wstring(kInstanceName);
     HANDLE squatter = nullptr;
+    HANDLE decoy = nullptr;
     RunningProcess first;
     switch (c.atTheName) {
       case AtTheName::kNothing: break;
@@ -270,6 +307,20 @@ TEST_F(LauncherStartup, OnlyALaunchersMarkAtTheInstanceNameStopsTheRun) {
       case AtTheName::kEvent:
         squatter = CreateEventW(nullptr, TRUE, FALSE, objectName.c_str());
         break;
+      case AtTheName::kLinkToAdminsMutex:
+        // What the launcher would open at the name: owned by Administrators, as its own mark is.
+        decoy = MutexWithDescriptor(L"Global\\Some Administrators Mutex", L"O:BAD:(A;;GA;;;WD)");
+        ASSERT_NE(decoy, nullptr) << c.name;
+        squatter = SymbolicLinkObject(L"\\BaseNamedObjects\\" + std::wstring(kInstanceName),
+                                      L"\\BaseNamedObjects\\Some Administrators Mutex");
+        ASSERT_NE(squatter, nullptr) << c.name;
+        {
+          // The link leads there: the name opens the Administrators' mutex.
+          const HANDLE through = OpenMutexW(READ_CONTROL, FALSE, objectName.c_str());
+          ASSERT_NE(through, nullptr) << c.name;
+          CloseHandle(through);
+        }
+        break;
     }
     if (c.atTheName != AtTheName::kNothing && c.atTheName != AtTheName::kRunningLauncher) {
       ASSERT_NE(squatter, nullptr) << c.name;
@@ -280,6 +331,7 @@ TEST_F(LauncherStartup, OnlyALaunchersMarkAtTheInstanceNameStopsTheRun) {
     EXPECT_TRUE(outcome.boxes.empty()) << c.name;
     EXPECT_EQ(SetupRan(), c.exitCode == 0) << c.name;
     if (squatter != nullptr) CloseHandle(squatter);
+    if (decoy != nullptr) CloseHandle(decoy);
     if (first.info.hProcess != nullptr) EXPECT_EQ(WaitForOutcome(first, 60000).exitCode, 0u) << c.name;
   }
 }

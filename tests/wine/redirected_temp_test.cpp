@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,42 +65,75 @@ std::wstring Lower(std::wstring text) {
   return text;
 }
 
-// Under Wine a Unix symbolic link in the temp folder stands for the user's junction: `j` leads
-// to `real`, and a Unix script re-points it at `mine` the moment the work folder appears in
-// `real`. `mine` holds a complete payload under the work folder's name whose programs, if ever
-// run, say so, and a marker file.
-class RedirectedTempFolder : public ::testing::Test {
+// The user's TMP leads, through a link of the user's, to a folder whose name Win32 reads
+// otherwise than it is written ("t." or "t " is read as "t"), and the user's second link "t"
+// beside it leads to that same folder, so a path derived from a held folder there passes an id
+// check. A Unix script re-points "t" at `mine` at the moment the run would start or load what
+// it wrote: when PORTS.dat appears (install) or the cleanup library's entry has been called
+// (-u3). `mine` holds a complete payload under the work folder's name whose programs, if ever
+// run, say so, and a marker file. (Under Wine a Unix symbolic link stands for the user's
+// junction.) The launcher works in SystemTemp, so TMP and its links play no part; the script
+// watches both places, so the re-pointing happens on every launcher.
+struct Spelling {
+  const char* name;
+  const char* folder;  // the user's folder, on the Unix side; "t" is the link beside it
+  const wchar_t* tmp;  // TMP, below the test's root
+};
+
+const Spelling kSpellings[] = {
+    {"plain link", "real", L"t"},
+    {"trailing dot", "t.", L"l"},
+    {"trailing space", "t ", L"l"},
+    {"a .. segment", "t.", L"x\\..\\l"},
+};
+
+class RedirectedTempFolder : public ::testing::TestWithParam<Spelling> {
  protected:
   void SetUp() override {
     if (!UnderWine()) GTEST_SKIP() << "re-points a Unix link";
+    ClearWorkFolderLeftovers();
     root_ = FreshScratchFolder(L"redirected");
-    real_ = root_ + L"\\real";
     mine_ = root_ + L"\\mine";
     logs_ = root_ + L"\\logs";
-    CreateDirectoryW(real_.c_str(), nullptr);
     CreateDirectoryW(mine_.c_str(), nullptr);
     CreateDirectoryW(logs_.c_str(), nullptr);
-    ASSERT_TRUE(MakeFolderLink(root_ + L"\\j", real_));
+    CreateDirectoryW((root_ + L"\\x").c_str(), nullptr);
+    const std::string unixRoot = UnixPathOf(root_);
+    const std::string folder = unixRoot + "/" + GetParam().folder;
+    userFolder_ = folder;
+    // The folder, the link "t" to it, and TMP's link "l" to it, made on the Unix side: Win32
+    // cannot name the folder.
+    ASSERT_TRUE(StartUnixProgram("/bin/sh", "-c \"mkdir '" + folder + "' && ln -s '" + folder + "' '" + unixRoot +
+                                                "/l' && ln -s '" + folder + "' '" + unixRoot + "/t' && touch '" +
+                                                unixRoot + "/made'\""));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(root_ + L"\\made"); }));
+    ASSERT_TRUE(IsLinkAt(root_ + L"\\t"));
   }
   void TearDown() override {
-    if (!root_.empty()) RemoveFolderLink(root_ + L"\\j");
+    if (root_.empty()) return;
+    for (const wchar_t* link : {L"\\t", L"\\l"}) RemoveFolderLink(root_ + link);
+    StartUnixProgram("/bin/rm", "-rf \"" + userFolder_ + "\"");
+    ClearWorkFolderLeftovers();
   }
 
   std::wstring Planted() const { return mine_ + L"\\" + kProductCode; }
+  std::wstring Tmp() const { return root_ + L"\\" + GetParam().tmp; }
 
-  // Starts the script that re-points `j` at `mine` once the work folder stands in `real`; it
-  // records whether the work folder still stood once the link was re-pointed, that is whether
-  // the race fell within the run's hold of the folder.
-  void StartRepointer() {
+  // Starts the script that re-points "t" at `mine` once `trigger` (a Unix path) exists, or the
+  // file of the same name in the launcher's own work folder. It records whether the launcher's
+  // work folder still stood once the link was re-pointed, that is whether the race fell within
+  // the run's hold of the folder.
+  void StartRepointer(const std::string& trigger) {
     const std::wstring script = root_ + L"\\repoint.sh";
-    const std::string link = UnixPathOf(root_ + L"\\j");
+    const std::string link = UnixPathOf(root_) + "/t";
+    const std::string own = UnixPathOf(LauncherWorkFolder()) + trigger.substr(trigger.find_last_of('/'));
     WriteFileBytes(script, "i=0\n"
-                           "while [ ! -e '" + UnixPathOf(real_) + "/" + Utf8(kProductCode) + "' ]; do\n"
+                           "while [ ! -e '" + trigger + "' ] && [ ! -e '" + own + "' ]; do\n"
                            "  i=$((i+1)); [ $i -gt 5000000 ] && exit 1\n"
                            "done\n"
                            "ln -sn '" + UnixPathOf(mine_) + "' '" + link + ".new' && mv -T '" + link + ".new' '" +
                            link + "'\n"
-                           "if [ -e '" + UnixPathOf(real_) + "/" + Utf8(kProductCode) + "' ]; then w=within; "
+                           "if [ -e '" + UnixPathOf(LauncherWorkFolder()) + "' ]; then w=within; "
                            "else w=after; fi\n"
                            "echo \"repointed $w\" > '" + UnixPathOf(logs_ + L"\\repointed") + "'\n");
     ASSERT_TRUE(StartUnixProgram("/bin/sh", "\"" + UnixPathOf(script) + "\""));
@@ -118,10 +152,11 @@ class RedirectedTempFolder : public ::testing::Test {
     EXPECT_EQ(ReadFileBytes(Planted() + L"\\marker.txt"), "mine");
   }
 
-  std::wstring root_, real_, mine_, logs_;
+  std::wstring root_, mine_, logs_;
+  std::string userFolder_;
 };
 
-TEST_F(RedirectedTempFolder, InstallNeverWritesIntoNorRunsFromTheFolderTheLinkNowLeadsTo) {
+TEST_P(RedirectedTempFolder, InstallNeverWritesIntoNorRunsFromTheFolderTheLinkNowLeadsTo) {
   CopyTree(PayloadDir(), Planted());
   RemoveTree(Planted() + L"\\cleanup");
   // Its setup.exe is the emulator stand-in: run, it writes a line to its log.
@@ -130,22 +165,22 @@ TEST_F(RedirectedTempFolder, InstallNeverWritesIntoNorRunsFromTheFolderTheLinkNo
   WriteFileBytes(Planted() + L"\\marker.txt", "mine");
   const TreeState before = StateOf(mine_);
 
-  StartRepointer();
+  StartRepointer(userFolder_ + "/" + Utf8(kProductCode) + "/PORTS.dat");
   const ProcessOutcome outcome =
-      RunProcess(LauncherRunOptions(L"-s1", root_ + L"\\j", logs_ + L"\\report.txt",
+      RunProcess(LauncherRunOptions(L"-s1", Tmp(), logs_ + L"\\report.txt",
                                     {{L"STANDIN_EMULATOR_LOG", logs_ + L"\\planted-setup.log"}}));
 
   ExpectMineUntouched(before, outcome);
   EXPECT_FALSE(FileExists(logs_ + L"\\planted-setup.log")) << "the planted setup ran";
   const std::string folder = Utf8(Lower(Wide(First(ReadReport(logs_ + L"\\report.txt"), "program_folder"))));
-  if (outcome.exitCode == 0) {
-    // The setup ran from the folder the payload was written to.
-    EXPECT_NE(folder.find("\\real\\"), std::string::npos) << folder;
-  }
   EXPECT_EQ(folder.find("\\mine\\"), std::string::npos) << folder;
+  if (outcome.exitCode == 0) {
+    // The setup ran from the folder the payload was written to: SystemTemp's, not the user's.
+    EXPECT_EQ(folder, Utf8(Lower(LauncherWorkFolder()))) << folder;
+  }
 }
 
-TEST_F(RedirectedTempFolder, CleanupNeverWritesIntoNorLoadsOrRunsFromTheFolderTheLinkNowLeadsTo) {
+TEST_P(RedirectedTempFolder, CleanupNeverWritesIntoNorLoadsOrRunsFromTheFolderTheLinkNowLeadsTo) {
   CreateDirectoryW(Planted().c_str(), nullptr);
   // Its emulator setups are the inner-setup stand-in, which reports when run; its library is
   // the stand-in library, which logs its own path.
@@ -157,9 +192,10 @@ TEST_F(RedirectedTempFolder, CleanupNeverWritesIntoNorLoadsOrRunsFromTheFolderTh
   WriteFileBytes(Planted() + L"\\marker.txt", "mine");
   const TreeState before = StateOf(mine_);
 
-  StartRepointer();
-  const ProcessOutcome outcome = RunProcess(CleanupRunOptions(
-      root_ + L"\\j", logs_, {{L"STANDIN_SETUP_REPORT", logs_ + L"\\planted-setup-report.txt"}}));
+  // Once the library's entry has been called, the library is loaded and the setup is next.
+  StartRepointer(UnixPathOf(logs_) + "/cleanup.log");
+  const ProcessOutcome outcome = RunProcess(
+      CleanupRunOptions(Tmp(), logs_, {{L"STANDIN_SETUP_REPORT", logs_ + L"\\planted-setup-report.txt"}}));
 
   ExpectMineUntouched(before, outcome);
   EXPECT_FALSE(FileExists(logs_ + L"\\planted-setup-report.txt")) << "a planted emulator setup ran";
@@ -171,12 +207,24 @@ TEST_F(RedirectedTempFolder, CleanupNeverWritesIntoNorLoadsOrRunsFromTheFolderTh
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Spellings, RedirectedTempFolder, ::testing::ValuesIn(kSpellings),
+                         [](const ::testing::TestParamInfo<Spelling>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c) {
+                             if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')) name += *c;
+                           }
+                           return name;
+                         });
+
 // The work folder's name keeps coming back: under Wine, names differing only in case all
 // answer to it, so a temp folder holding several of them re-plants it after every move. The run
 // moves a few aside, waiting between them, then gives up with 1001 before writing anything.
 TEST(ReplantedWorkFolder, IsMovedAsideAFewTimesThenTheRunEndsWith1001) {
   if (!UnderWine()) GTEST_SKIP() << "plants names that differ only in case";
-  const std::wstring temp = FreshScratchFolder(L"replanted");
+  ClearWorkFolderLeftovers();
+  const std::wstring temp = SystemTempFolder();
+  CreateDirectoryW(temp.c_str(), nullptr);
+  const std::wstring logs = FreshScratchFolder(L"replanted");
   const std::string unixTemp = UnixPathOf(temp);
   const std::string code = Utf8(kProductCode);
   std::string mkdir;
@@ -190,19 +238,38 @@ TEST(ReplantedWorkFolder, IsMovedAsideAFewTimesThenTheRunEndsWith1001) {
     if (variant == kPlanted) name = Utf8(Lower(kProductCode));
     mkdir += " \"" + unixTemp + "/" + name + "\"";
   }
+  // What SystemTemp holds under the work folder's name, in any case (it may hold other things).
+  const auto named = [&] {
+    std::vector<std::wstring> names;
+    for (const std::wstring& name : FolderEntries(temp)) {
+      if (_wcsnicmp(name.c_str(), kProductCode, wcslen(kProductCode)) == 0) names.push_back(name);
+    }
+    return names;
+  };
+  // Names that differ only in case are removed on the Unix side, whatever the test's outcome: a
+  // planted name left there would stop every later run.
+  struct RemoveOnExit {
+    std::function<void()> remove;
+    ~RemoveOnExit() { remove(); }
+  } removeOnExit{[&] {
+    std::string remove;
+    for (const std::wstring& name : named()) remove += " \"" + unixTemp + "/" + Utf8(name) + "\"";
+    if (!remove.empty() && StartUnixProgram("/bin/rm", "-rf" + remove)) {
+      EXPECT_TRUE(WaitUntil([&] { return named().empty(); }));
+    }
+  }};
   ASSERT_TRUE(StartUnixProgram("/bin/mkdir", mkdir.substr(1)));
-  ASSERT_TRUE(WaitUntil([&] { return FolderEntries(temp).size() == kPlanted; }))
-      << FolderEntries(temp).size() << " planted";
+  ASSERT_TRUE(WaitUntil([&] { return named().size() == kPlanted; })) << named().size() << " planted";
 
   const DWORD start = GetTickCount();
-  const ProcessOutcome outcome = RunProcess(LauncherRunOptions(L"-s1", temp, temp + L"\\report.txt"));
+  const ProcessOutcome outcome = RunProcess(LauncherRunOptions(L"-s1", logs, logs + L"\\report.txt"));
   const DWORD elapsed = GetTickCount() - start;
 
   EXPECT_FALSE(outcome.timedOut);
   EXPECT_EQ(outcome.exitCode, 1001u);
-  EXPECT_FALSE(FileExists(temp + L"\\report.txt"));
+  EXPECT_FALSE(FileExists(logs + L"\\report.txt"));
   std::size_t aside = 0;
-  for (const std::wstring& name : FolderEntries(temp)) {
+  for (const std::wstring& name : named()) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, L".old") == 0) ++aside;
   }
   // At most four siblings moved aside, within the start's retry bound of 3 s (the run's own

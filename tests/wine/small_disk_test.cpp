@@ -1,5 +1,6 @@
-// Runs of the built launcher whose temp folder lies on a file system too small for its payload:
-// a tmpfs of a few pages mounted over a scratch folder. The tests run as root, and Wine starts
+// Runs of the built launcher whose work folder's base lies on a file system too small for its
+// payload: a tmpfs of a few pages mounted over the prefix's SystemTemp (or, for the settings
+// file alone, over a scratch folder). The tests run as root, and Wine starts
 // Unix programs through CreateProcess, so the test mounts it itself; where mounting is not
 // allowed the tests are skipped and say so.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "folder_handles.h"
 #include "launcher_process.h"
 #include "ports/ports_file_win32.h"
+#include "unix_links.h"
 
 namespace {
 
@@ -17,14 +19,7 @@ constexpr unsigned long long kPage = 4096;
 
 unsigned long long RoundUpToPage(unsigned long long bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
-// Z:\a\b -> /a/b: the scratch folder lies on Wine's drive for the Unix root.
-std::string UnixPath(const std::wstring& windowsPath) {
-  std::string path = Utf8(windowsPath.substr(2));
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
+std::string UnixPath(const std::wstring& windowsPath) { return UnixPathOf(windowsPath); }
 
 // Starts a shell command line. Wine neither waits for a Unix program nor hands on its exit
 // status, so callers wait for the command's effect instead.
@@ -80,15 +75,23 @@ class SmallDisk : public ::testing::Test {
         ADD_FAILURE() << "the small file system on " << UnixPath(disk_) << " could not be unmounted";
       }
     }
-    RemoveTree(disk_);
+    if (disk_ != SystemTempFolder()) RemoveTree(disk_);
     RemoveTree(logs_);
   }
 
-  // Mounts a tmpfs of `bytes` (a whole number of pages) over the scratch folder; false when the
-  // system does not allow it.
+  // The launcher's runs: the small file system goes where their work folder goes.
+  void UseSystemTemp() {
+    RemoveWorkFolderLeftovers();
+    CreateDirectoryW(SystemTempFolder().c_str(), nullptr);
+    RemoveTree(disk_);
+    disk_ = SystemTempFolder();
+  }
+
+  // Mounts a tmpfs of `bytes` (a whole number of pages) over `disk_`, writable by its owner
+  // only (as the launcher asks of its base); false when the system does not allow it.
   bool Mount(unsigned long long bytes) {
-    StartUnixShell("mount -t tmpfs -o size=" + std::to_string(bytes) + " launcher-small-disk '" + UnixPath(disk_) +
-                   "'");
+    StartUnixShell("mount -t tmpfs -o size=" + std::to_string(bytes) + ",mode=0755 launcher-small-disk '" +
+                   UnixPath(disk_) + "'");
     mounted_ = WaitUntil([this, bytes] { return FileSystemSize(disk_) == bytes; });
     mountedBytes_ = bytes;
     return mounted_;
@@ -123,6 +126,7 @@ TEST_F(SmallDisk, InstallWhosePayloadDoesNotFitRunsNothingAndLeavesNothing) {
   const unsigned long long setupSize = FileSize(PayloadDir() + L"\\setup.exe");
   ASSERT_GT(setupSize, 0u);
   ASSERT_LT(setupSize, 1024u * 1024u) << "the setup program itself must fit, or the test shows less";
+  UseSystemTemp();
   MOUNT_OR_SKIP(4ull * 1024 * 1024);
 
   const struct {
@@ -159,6 +163,7 @@ TEST_F(SmallDisk, CleanupWhosePayloadDoesNotFitRunsNothingAndLeavesNothing) {
   ASSERT_GT(setup32, 0u);
   ASSERT_GT(setup64, 0u);
   ASSERT_GT(library, kPage) << "the library must not fit into the spare page";
+  UseSystemTemp();
   MOUNT_OR_SKIP(RoundUpToPage(setup32) + RoundUpToPage(setup64) + kPage);
 
   const ProcessOutcome outcome = RunProcess(CleanupRunOptions(disk_, logs_));

@@ -88,3 +88,11 @@ void RemoveFolderLink(const std::wstring& link) {
   }
 }
 
+
+void ClearWorkFolderLeftovers() {
+  const std::wstring temp = SystemTempFolder();
+  for (const std::wstring& name : FolderEntries(temp)) {
+    if (_wcsnicmp(name.c_str(), kProductCode, wcslen(kProductCode)) == 0) RemoveFolderLink(temp + L"\\" + name);
+  }
+  RemoveWorkFolderLeftovers();
+}

@@ -16,3 +16,6 @@ bool StartUnixProgram(const char* program, const std::string& arguments);
 bool WaitUntil(const std::function<bool()>& condition);
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
 void RemoveFolderLink(const std::wstring& link);
+// RemoveWorkFolderLeftovers, and the links among them too (Wine's own calls cannot remove a
+// folder link).
+void ClearWorkFolderLeftovers();

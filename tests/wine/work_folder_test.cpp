@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include "launcher_process.h"
 #include "account_win32.h"
@@ -13,14 +14,19 @@ namespace {
 
 class HostileFileSystem : public ::testing::Test {
  protected:
-  void SetUp() override { temp_ = FreshScratchFolder(L"hostile"); }
+  void SetUp() override {
+    temp_ = FreshScratchFolder(L"hostile");
+    ClearWorkFolderLeftovers();
+    CreateDirectoryW(SystemTempFolder().c_str(), nullptr);
+  }
+  void TearDown() override { ClearWorkFolderLeftovers(); }
 
   ProcessOutcome Run(const std::wstring& args, const std::wstring& temp,
                      std::vector<std::pair<std::wstring, std::wstring>> env = {}) {
     DeleteFileW((temp_ + L"\\report.txt").c_str());
     return RunProcess(LauncherRunOptions(args, temp, temp_ + L"\\report.txt", std::move(env)));
   }
-  std::wstring WorkFolder() const { return temp_ + L"\\" + kProductCode; }
+  std::wstring WorkFolder() const { return LauncherWorkFolder(); }
   std::vector<std::string> ReportedFiles() const {
     std::vector<std::string> files;
     const Report report = ReadReport(temp_ + L"\\report.txt");
@@ -50,7 +56,7 @@ TEST_F(HostileFileSystem, LeftoversInTheWorkFolderNeverReachTheSetup) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((WorkFolder() + L".*.old").c_str(), &data);
   if (find != INVALID_HANDLE_VALUE) {
-    do aside.push_back(temp_ + L"\\" + data.cFileName);
+    do aside.push_back(SystemTempFolder() + L"\\" + data.cFileName);
     while (FindNextFileW(find, &data));
     FindClose(find);
   }
@@ -79,26 +85,37 @@ TEST_F(HostileFileSystem, LinkAtTheWorkFolderPlaceNeverLeadsOutside) {
   }
 }
 
-TEST_F(HostileFileSystem, BaseFolderThatDoesNotExistEndsWith1001) {
-  const ProcessOutcome outcome = Run(L"-s1", temp_ + L"\\no\\such\\folder");
-  EXPECT_EQ(outcome.exitCode, 1001u);
-  EXPECT_TRUE(outcome.boxes.empty());
-  EXPECT_FALSE(FolderExists(temp_ + L"\\no"));
-}
-
-TEST_F(HostileFileSystem, LongTempPathsEndWithTheirDefinedCodes) {
-  for (std::size_t length : {200u, 215u, 230u, 260u, 300u}) {
-    std::wstring temp = temp_;
-    while (temp.size() < length) {
-      temp += L"\\" + std::wstring(std::min<std::size_t>(40, length - temp.size() + 1), L'd');
-      CreateDirectoryW(temp.c_str(), nullptr);
-    }
-    const ProcessOutcome outcome = Run(L"-s1", temp);
-    EXPECT_FALSE(outcome.timedOut) << length;
-    // Either the whole install fits, or the run refuses before starting anything.
-    EXPECT_TRUE(outcome.exitCode == 0 || outcome.exitCode == 1001) << length << " gave " << outcome.exitCode;
-    EXPECT_EQ(outcome.exitCode == 0, FileExists(temp_ + L"\\report.txt")) << length;
+// TMP and TEMP are the user's: whatever they name, the run installs from SystemTemp and
+// nothing is made where they point.
+TEST_F(HostileFileSystem, TheUsersTempVariablesPlayNoPart) {
+  const std::wstring outside = temp_ + L"\\outside";
+  CreateDirectoryW(outside.c_str(), nullptr);
+  ASSERT_TRUE(MakeFolderLink(temp_ + L"\\link", outside));
+  std::wstring longTemp = temp_;
+  while (longTemp.size() < 300) {
+    longTemp += L"\\" + std::wstring(40, L'd');
+    CreateDirectoryW(longTemp.c_str(), nullptr);
   }
+  const struct {
+    const char* name;
+    std::wstring temp;
+  } cases[] = {
+      {"a missing folder", temp_ + L"\\no\\such\\folder"},
+      {"a link to a folder of the user's", temp_ + L"\\link"},
+      {"a path of 300 characters", longTemp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessOutcome outcome = Run(L"-s1", c.temp);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_EQ(First(ReadReport(temp_ + L"\\report.txt"), "current_folder"), Utf8(WorkFolder()));
+    EXPECT_FALSE(FolderExists(WorkFolder()));
+  }
+  EXPECT_FALSE(FolderExists(temp_ + L"\\no"));
+  EXPECT_TRUE(FolderEntries(outside).empty());
+  EXPECT_TRUE(FolderEntries(longTemp).empty());
+  RemoveFolderLink(temp_ + L"\\link");
 }
 
 TEST_F(HostileFileSystem, FileHeldOpenWhenTheFolderIsDeletedStillEndsNormally) {
@@ -281,31 +298,28 @@ TEST(WorkFolderSecurity, OwnedByAdministratorsAndProtectedListGivesOnlyAdministr
 
 // The work folder made in this process (this program's own work-folder name), with the checks
 // of an elevated run answering as a test says: Wine keeps no descriptors and reports every
-// volume as one that does, so only the table can give both answers.
+// volume as one that does, so only the table can give both answers. The table also names the
+// Windows folder, so the base (its SystemTemp) is a scratch folder of the test's.
 class WorkFolderChecksTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    wchar_t saved[MAX_PATH + 1] = {};
-    hadTmp_ = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH + 1) != 0;
-    savedTmp_ = saved;
-    Reset();
-  }
-  // A fresh temp folder and checks that accept.
+  void SetUp() override { Reset(); }
+  // A fresh Windows folder without SystemTemp, and checks that accept.
   void Reset() {
     temp_ = FreshScratchFolder(L"checks");
-    SetEnvironmentVariableW(L"TMP", temp_.c_str());
+    windows = temp_;
     facts = DescriptorFacts();
     facts.owner = Trustee::Administrators;
     facts.hasAccessList = true;
     facts.listProtected = true;
     facts.entries = {{true, false, Trustee::Administrators, FILE_ALL_ACCESS}, {true, false, Trustee::System, FILE_ALL_ACCESS}};
+    baseFacts = facts;
+    baseFacts.listProtected = false;
     descriptorRead = true;
+    baseDescriptorRead = true;
     volume = VolumeTraits{true, false};
+    requestedBase.clear();
   }
-  void TearDown() override {
-    SetWorkFolderChecksForTesting(nullptr);
-    SetEnvironmentVariableW(L"TMP", hadTmp_ ? savedTmp_.c_str() : nullptr);
-  }
+  void TearDown() override { SetWorkFolderChecksForTesting(nullptr); }
   void UseFakeChecks() {
     static const WorkFolderChecks fake = {
         [](HANDLE, DescriptorFacts& read) {
@@ -316,21 +330,54 @@ class WorkFolderChecksTest : public ::testing::Test {
         [](HANDLE, VolumeTraits& traits) {
           traits = volume;
           return static_cast<DWORD>(ERROR_SUCCESS);
+        },
+        FakeWindowsFolder,
+        [](HANDLE, DescriptorFacts& read) {
+          read = baseFacts;
+          return baseDescriptorRead;
+        },
+        // What the launcher asked for, in SDDL, before the real creation.
+        [](HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG sharing, PSECURITY_DESCRIPTOR descriptor,
+           HANDLE& created) {
+          LPWSTR text = nullptr;
+          if (descriptor != nullptr &&
+              ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                  descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr)) {
+            requestedBase = text;
+            LocalFree(text);
+          } else {
+            requestedBase = L"(none)";
+          }
+          return kRealWorkFolderChecks.createBaseFolder(parent, name, access, sharing, descriptor, created);
         }};
     SetWorkFolderChecksForTesting(&fake);
   }
-  std::wstring WorkFolder() const { return temp_ + L"\\{work-folder-in-process}"; }
+  // GetSystemWindowsDirectoryW's contract, for `windows`.
+  static UINT WINAPI FakeWindowsFolder(LPWSTR buffer, UINT size) {
+    if (windows.size() >= size) return static_cast<UINT>(windows.size() + 1);
+    windows.copy(buffer, windows.size());
+    buffer[windows.size()] = L'\0';
+    return static_cast<UINT>(windows.size());
+  }
+  std::wstring Base() const { return windows + L"\\SystemTemp"; }
+  std::wstring WorkFolder() const { return Base() + L"\\{work-folder-in-process}"; }
 
   static DescriptorFacts facts;
+  static DescriptorFacts baseFacts;
   static bool descriptorRead;
+  static bool baseDescriptorRead;
   static VolumeTraits volume;
+  static std::wstring windows;
+  static std::wstring requestedBase;
   std::wstring temp_;
-  std::wstring savedTmp_;
-  bool hadTmp_ = false;
 };
 DescriptorFacts WorkFolderChecksTest::facts;
+DescriptorFacts WorkFolderChecksTest::baseFacts;
 bool WorkFolderChecksTest::descriptorRead = true;
+bool WorkFolderChecksTest::baseDescriptorRead = true;
 VolumeTraits WorkFolderChecksTest::volume;
+std::wstring WorkFolderChecksTest::windows;
+std::wstring WorkFolderChecksTest::requestedBase;
 
 TEST_F(WorkFolderChecksTest, AnElevatedRunMakesTheFolderOnlyWhenItsProtectionHolds) {
   ASSERT_NE(IsUserAdministrator(), 0) << "the checks apply to elevated runs";
@@ -346,6 +393,18 @@ TEST_F(WorkFolderChecksTest, AnElevatedRunMakesTheFolderOnlyWhenItsProtectionHol
       {"descriptor unreadable", [] { descriptorRead = false; }, false},
       {"volume keeps no access lists", [] { volume.persistentAccessLists = false; }, false},
       {"remote volume", [] { volume.remote = true; }, false},
+      // The base: the administrators' own, or nothing is written.
+      {"base owned by SYSTEM, list inherited", [] { baseFacts.owner = Trustee::System; }, true},
+      {"base owned by TrustedInstaller", [] { baseFacts.owner = Trustee::TrustedInstaller; }, true},
+      {"base owned by the user, open to everyone",
+       [] {
+         baseFacts.owner = Trustee::CurrentUser;
+         baseFacts.entries.push_back({true, false, Trustee::Other, FILE_ALL_ACCESS});
+       },
+       false},
+      {"base others may add to", [] { baseFacts.entries.push_back({true, false, Trustee::Other, FILE_ADD_SUBDIRECTORY}); },
+       false},
+      {"base descriptor unreadable", [] { baseDescriptorRead = false; }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,20 +418,113 @@ TEST_F(WorkFolderChecksTest, AnElevatedRunMakesTheFolderOnlyWhenItsProtectionHol
     // A refused folder is not left behind: nothing can be written into it.
     EXPECT_EQ(FolderExists(WorkFolder()), c.made);
     if (made) {
+      EXPECT_EQ(workFolder, WorkFolder() + L"\\");
       std::wstring confirmed;
       EXPECT_TRUE(ConfirmWorkFolderPath(workFolder, confirmed));
       DeleteWorkFolder(workFolder);
       EXPECT_FALSE(FolderExists(WorkFolder()));
     }
+    // The base, made by the run (it was missing), is never removed.
+    EXPECT_TRUE(FolderExists(Base()));
     SetWorkFolderChecksForTesting(nullptr);
   }
 }
 
-// The real checks under Wine: the volume reports persistent access lists, and the descriptor
-// made from the folder's Unix mode gives no one else write rights.
-TEST_F(WorkFolderChecksTest, TheRealChecksAcceptTheFolderUnderWine) {
+// A missing base is made with the administrators' protected list; an existing one is used as
+// it is, never made again.
+TEST_F(WorkFolderChecksTest, AMissingBaseIsMadeForAdministratorsOnly) {
+  UseFakeChecks();
   std::wstring workFolder;
   ASSERT_TRUE(PrepareWorkFolder(workFolder));
+  EXPECT_EQ(requestedBase, L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
+  DeleteWorkFolder(workFolder);
+  EXPECT_TRUE(FolderExists(Base()));
+
+  requestedBase.clear();
+  ASSERT_TRUE(PrepareWorkFolder(workFolder));
+  EXPECT_EQ(requestedBase, L"");
+  DeleteWorkFolder(workFolder);
+}
+
+// A base that is a link (to a folder of anyone's), or a file: nothing is written, neither
+// through it nor beside it.
+TEST_F(WorkFolderChecksTest, ABaseThatIsNoRealFolderIsRefused) {
+  if (!UnderWine()) GTEST_SKIP() << "makes a Unix link";
+  const std::wstring elsewhere = temp_ + L"\\elsewhere";
+  CreateDirectoryW(elsewhere.c_str(), nullptr);
+  const struct {
+    const char* name;
+    bool link;
+  } cases[] = {{"a link", true}, {"a file", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.link) {
+      ASSERT_TRUE(MakeFolderLink(Base(), elsewhere));
+    } else {
+      WriteFileBytes(Base(), "a file");
+    }
+    UseFakeChecks();
+    std::wstring workFolder;
+    EXPECT_FALSE(PrepareWorkFolder(workFolder));
+    EXPECT_EQ(HeldWorkFolder(workFolder), nullptr);
+    EXPECT_TRUE(FolderEntries(elsewhere).empty());
+    EXPECT_EQ(requestedBase, L"") << "the base was made anew";
+    if (c.link) {
+      EXPECT_TRUE(IsLinkAt(Base())) << "the base was removed";
+      RemoveFolderLink(Base());
+    } else {
+      EXPECT_EQ(ReadFileBytes(Base()), "a file");
+      DeleteFileW(Base().c_str());
+    }
+    SetWorkFolderChecksForTesting(nullptr);
+  }
+}
+
+// The paths handed to the system must be read by it as written. Each spelling here reaches the
+// same existing folder through Win32, and each is refused; only the folder's own normal form
+// passes. (Wine's final path of a folder whose name ends with a dot comes back without the dot,
+// so under Wine the confirmed path itself never has such a spelling: the check stands behind
+// the base in SystemTemp, which holds no name of the user's.)
+TEST_F(WorkFolderChecksTest, OnlyAPathWindowsReadsAsWrittenIsHandedOn) {
+  const std::wstring folder = temp_ + L"\\a-folder-with-a-long-name";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t shortPath[MAX_PATH + 1] = {};
+  const DWORD shortLength = GetShortPathNameW(folder.c_str(), shortPath, MAX_PATH + 1);
+  ASSERT_GT(shortLength, 0u);
+  ASSERT_NE(std::wstring(shortPath), folder) << "no short name to try";
+  const std::wstring parent = temp_.substr(0, temp_.find_last_of(L'\\'));
+  const std::wstring leaf = temp_.substr(temp_.find_last_of(L'\\') + 1);
+  const struct {
+    const char* name;
+    std::wstring path;
+    bool expected;
+    bool reachedUnderWine;  // Wine 8 keeps an inner component's trailing space
+  } cases[] = {
+      {"its own normal form", folder + L"\\", true, true},
+      {"a trailing dot", temp_ + L".\\a-folder-with-a-long-name\\", false, true},
+      {"a trailing space", temp_ + L" \\a-folder-with-a-long-name\\", false, false},
+      {"a .. segment", parent + L"\\" + leaf + L"\\..\\" + leaf + L"\\a-folder-with-a-long-name\\", false, true},
+      {"a . segment", temp_ + L"\\.\\a-folder-with-a-long-name\\", false, true},
+      {"a doubled separator", temp_ + L"\\\\a-folder-with-a-long-name\\", false, true},
+      {"its short name", std::wstring(shortPath) + L"\\", false, true},
+      {"a \\\\?\\ prefix", L"\\\\?\\" + folder + L"\\", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Win32 reaches the folder by each of them (Windows by all).
+    if (c.reachedUnderWine || !UnderWine()) EXPECT_TRUE(FolderExists(c.path)) << Utf8(c.path);
+    EXPECT_EQ(IsPathWindowsReadsAsWritten(c.path), c.expected) << Utf8(c.path);
+  }
+}
+
+// The real checks under Wine, in the prefix's own SystemTemp: the volume reports persistent
+// access lists, and the descriptors made from the folders' Unix modes give no one else write
+// rights.
+TEST_F(WorkFolderChecksTest, TheRealChecksAcceptTheFolderUnderWine) {
+  windows = SystemTempFolder().substr(0, SystemTempFolder().size() - std::wstring(L"\\SystemTemp").size());
+  std::wstring workFolder;
+  ASSERT_TRUE(PrepareWorkFolder(workFolder));
+  EXPECT_EQ(workFolder, WorkFolder() + L"\\");
   std::wstring confirmed;
   EXPECT_TRUE(ConfirmWorkFolderPath(workFolder, confirmed));
   EXPECT_EQ(GetFileAttributesW(confirmed.c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));

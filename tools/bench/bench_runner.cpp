@@ -45,6 +45,16 @@ std::wstring TempFolder() {
   return buffer;
 }
 
+// Where the launcher makes its work folder whatever TMP says (the NSIS installers and the floor
+// use the temp folder).
+std::wstring SystemTempFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH + 1);
+  std::wstring folder(buffer, length > MAX_PATH ? 0 : length);
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder + L"SystemTemp\\";
+}
+
 bool FolderExists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -127,7 +137,7 @@ int CountReportFiles(const std::wstring& reportPath) {
 }
 
 // The warm-up run: the job must be done, not only end with 0.
-bool WarmUp(const BenchCase& benchCase, const std::wstring& workFolder, bool expectsSetup) {
+bool WarmUp(const BenchCase& benchCase, const std::wstring& productCode, bool expectsSetup) {
   const std::wstring report = TempFolder() + L"bench-report.txt";
   DeleteFileW(report.c_str());
   SetEnvironmentVariableW(L"STANDIN_SETUP_REPORT", report.c_str());
@@ -139,7 +149,7 @@ bool WarmUp(const BenchCase& benchCase, const std::wstring& workFolder, bool exp
     std::printf("%s: the warm-up run %s\n", label.c_str(), failure.c_str());
     return false;
   }
-  if (FolderExists(workFolder)) {
+  if (FolderExists(TempFolder() + productCode) || FolderExists(SystemTempFolder() + productCode)) {
     std::printf("%s: the work folder was left behind\n", label.c_str());
     return false;
   }
@@ -244,7 +254,7 @@ int wmain(int argc, wchar_t** argv) {
   const int rounds = _wtoi(argv[1]);
   const int memoryRuns = _wtoi(argv[2]);
   const int phaseRuns = _wtoi(argv[3]);
-  const std::wstring workFolder = TempFolder() + argv[4];
+  const std::wstring productCode = argv[4];
   std::vector<BenchCase> cases;
   std::vector<std::pair<std::wstring, std::wstring>> phaseCases;
   for (int i = 5; i + 1 < argc; i += 2) {
@@ -257,7 +267,7 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   for (const BenchCase& benchCase : cases) {
-    if (!WarmUp(benchCase, workFolder, benchCase.label != L"D")) return 1;
+    if (!WarmUp(benchCase, productCode, benchCase.label != L"D")) return 1;
   }
 
   for (int round = 0; round < rounds; ++round) {

@@ -35,6 +35,8 @@ void CallCleanupEntry(const CleanupFlowSteps& steps, const std::wstring& library
 
 // Everything up to the deletion of the work folder; returns 0 or 1001.
 LauncherError RunPayloadSteps(const CleanupFlowSteps& steps) {
+  // A run that has already lost an allocation makes nothing it might not be able to remove.
+  if (steps.memoryRanShort()) return launcher_error::InstallFailed;
   std::wstring workFolder;
   // No work folder is like no files in it.
   if (!steps.prepareWorkFolder(workFolder)) return launcher_error::InstallFailed;

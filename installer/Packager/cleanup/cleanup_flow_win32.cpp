@@ -5,6 +5,7 @@
 
 #include "folders/folder_services_win32.h"
 #include "payload/install_payload_win32.h"
+#include "payload/normal_form_path.h"
 #include "payload/resource_extraction_win32.h"
 #include "payload/work_folder_win32.h"
 #include "runtime_failures_win32.h"
@@ -15,11 +16,14 @@ namespace {
 const LibraryCalls kRealLibraryCalls = {LoadLibraryExW};
 const LibraryCalls* libraryCalls = &kRealLibraryCalls;
 
-// Written relative to the held work folder's handle, never through its path.
+// Written relative to the held work folder's handle, never through its path, and held as
+// written until the library has loaded and the setup has run: every file of this payload is
+// loaded or started.
 bool ExtractToWorkFolder(std::uint16_t resourceId, const std::wstring& fileName, const std::wstring& workFolder) {
   const HANDLE folder = HeldWorkFolder(workFolder);
   return folder != nullptr &&
-         ExtractResourceToFile(GetModuleHandleW(nullptr), resourceId, folder, workFolder, fileName) == ERROR_SUCCESS;
+         ExtractResourceToFile(GetModuleHandleW(nullptr), resourceId, folder, workFolder, fileName) == ERROR_SUCCESS &&
+         HoldWrittenFile(workFolder, fileName);
 }
 
 // Where the system lacks LOAD_LIBRARY_SEARCH_* (before Windows 8, or 7 without its update),
@@ -75,6 +79,17 @@ const LibraryCalls* SetLibraryCallsForTesting(const LibraryCalls* calls) {
 }
 
 HMODULE LoadCleanupLibrary(const std::wstring& path) {
+  // Checked again right before the load, without asking the system anything more: memory that
+  // ran short since, or a path not in its normal form (its folder was confirmed by
+  // ConfirmWorkFolderPath), loads nothing.
+  if (MemoryRanShort()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (!IsNormalFormPath(path)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
   HMODULE library = libraryCalls->loadLibraryEx(path.c_str(), nullptr,
                                                 LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {

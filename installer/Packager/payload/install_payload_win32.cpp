@@ -59,6 +59,10 @@ DWORD WriteInstallPayload(const std::wstring& workFolder) {
     const DWORD error = ExtractResourceToFile(GetModuleHandleW(nullptr), entry.resourceId, folders.At(row),
                                               FolderPath(workFolder, *folder), name);
     if (error != ERROR_SUCCESS) return error;
+    // The program the flow starts stays as written until it has run.
+    if (row == 0 && entry.nameStringId == kSetupProgramStringId && !HoldWrittenFile(workFolder, name)) {
+      return ERROR_SHARING_VIOLATION;
+    }
   }
   return ERROR_SUCCESS;
 }

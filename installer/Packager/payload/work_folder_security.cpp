@@ -24,6 +24,18 @@ bool IsAdministrativeSide(Trustee trustee, bool descriptorsKept) {
   return !descriptorsKept && trustee == Trustee::CurrentUser;
 }
 
+// No entry lets anyone outside the administrative side change the folder; an entry of a kind
+// this check does not know could give anything.
+bool NoOneElseMayChange(const DescriptorFacts& facts, bool descriptorsKept, bool trustedInstallerIsAdministrative) {
+  for (const AccessEntryFacts& entry : facts.entries) {
+    if (entry.unknownKind) return false;
+    if (!entry.allow || IsAdministrativeSide(entry.trustee, descriptorsKept)) continue;
+    if (trustedInstallerIsAdministrative && entry.trustee == Trustee::TrustedInstaller) continue;
+    if ((entry.mask & kChangingRights) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::wstring WorkFolderSecurityDescriptorText() {
@@ -40,11 +52,13 @@ bool IsProtectedWorkFolderDescriptor(const DescriptorFacts& facts, bool descript
   if (!IsAdministrativeSide(facts.owner, descriptorsKept)) return false;
   if (!facts.hasAccessList) return false;
   if (descriptorsKept && !facts.listProtected) return false;
-  for (const AccessEntryFacts& entry : facts.entries) {
-    // An entry of a kind this check does not know could give anything: fail closed.
-    if (entry.unknownKind) return false;
-    if (!entry.allow || IsAdministrativeSide(entry.trustee, descriptorsKept)) continue;
-    if ((entry.mask & kChangingRights) != 0) return false;
-  }
-  return true;
+  return NoOneElseMayChange(facts, descriptorsKept, false);
+}
+
+bool IsAdministratorsOnlyBaseDescriptor(const DescriptorFacts& facts, bool descriptorsKept) {
+  // The system's own folders are often TrustedInstaller's, which is as much the system's.
+  const bool ownerAdministrative =
+      IsAdministrativeSide(facts.owner, descriptorsKept) || facts.owner == Trustee::TrustedInstaller;
+  if (!ownerAdministrative || !facts.hasAccessList) return false;
+  return NoOneElseMayChange(facts, descriptorsKept, true);
 }

@@ -17,7 +17,7 @@ enum class WorkFolderProtection { Unprotected, Protected, Refuse };
 WorkFolderProtection ChooseWorkFolderProtection(bool elevated, bool descriptorBuilt);
 
 // Whose a security identifier is, as far as the read-back check cares.
-enum class Trustee { Administrators, System, CurrentUser, Other };
+enum class Trustee { Administrators, System, TrustedInstaller, CurrentUser, Other };
 
 // One entry of an access list as read back: allow or deny (any other kind is `unknownKind`),
 // for whom, and the rights it gives.
@@ -45,3 +45,12 @@ struct DescriptorFacts {
 // protection flag cannot be asked for, and the check still refuses write rights for anyone
 // else.
 bool IsProtectedWorkFolderDescriptor(const DescriptorFacts& facts, bool descriptorsKept);
+
+// Whether the descriptor read back from the work folder's base (SystemTemp in the system's
+// Windows folder) keeps it the administrators' own: owned by Administrators, SYSTEM or
+// TrustedInstaller, an access list, and no entry of a known kind that gives anyone else the
+// right to write, append, delete, change the list or take ownership. Inherit-only entries
+// count too: the check fails closed rather than weigh what an entry reaches. The protection
+// flag is not asked for: the work folder below gets a protected list of its own.
+// `descriptorsKept` as above.
+bool IsAdministratorsOnlyBaseDescriptor(const DescriptorFacts& facts, bool descriptorsKept);

@@ -9,6 +9,7 @@
 #include "account_win32.h"
 #include "folders/folder_paths.h"
 #include "folders/tree_removal_win32.h"
+#include "payload/normal_form_path.h"
 #include "payload/resource_extraction_win32.h"
 #include "payload/work_folder_names.h"
 #include "resource_ids.h"
@@ -19,6 +20,9 @@
 
 namespace {
 
+// setup.exe; or the two emulator setups and the cleanup library.
+constexpr std::size_t kMaxHeldFiles = 4;
+
 // The work folder this process made, held from its creation until its deletion.
 struct WorkFolderHold {
   ScopedKernelHandle base;    // the base folder, for opening the work folder by name in it
@@ -28,6 +32,14 @@ struct WorkFolderHold {
   std::wstring workFolder;  // as handed to the flow, with its trailing backslash
   EntryIdentity identity;
   DWORD volumeSerial = 0;
+  // Files written into it that the system will start or load, held as written (HoldWrittenFile).
+  ScopedKernelHandle writtenFiles[kMaxHeldFiles];
+  std::size_t heldFileCount = 0;
+
+  void ReleaseWrittenFiles() {
+    for (ScopedKernelHandle& file : writtenFiles) file.reset();
+    heldFileCount = 0;
+  }
 };
 
 WorkFolderHold& Held() {
@@ -53,13 +65,15 @@ std::wstring WithTrailingBackslash(std::wstring path) {
   return path;
 }
 
-// The temp folder. GetTempPath2W (newer systems) gives SYSTEM an admin-only one and everyone
-// else what GetTempPathW gives.
-DWORD TempPath(DWORD length, wchar_t* buffer) {
-  using GetTempPath2WFn = DWORD(WINAPI*)(DWORD, LPWSTR);
-  const auto getTempPath2 = FindSystemFunction<GetTempPath2WFn>(kKernel32, "GetTempPath2W");
-  if (getTempPath2 != nullptr) return getTempPath2(length, buffer);
-  return GetTempPathW(length, buffer);
+// The base's name in the system's own Windows folder, which only administrators can write.
+constexpr wchar_t kWorkBaseName[] = L"SystemTemp";
+
+// The system's Windows folder, without a trailing backslash; empty when it cannot be had.
+std::wstring SystemWindowsFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const UINT length = checks->systemWindowsFolder(buffer, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return std::wstring();
+  return WithoutTrailingBackslashes(buffer);
 }
 
 // One attempt at moving whatever stands at `name` in the base folder aside. The first move
@@ -79,12 +93,23 @@ AttemptResult MoveAside(const WorkFolderHold& held, const std::wstring& name, st
   return AttemptResult::Failed;
 }
 
+// NT SERVICE\TrustedInstaller, owner of much of the system's own folders.
+constexpr DWORD kTrustedInstallerRids[5] = {956008885, 3418522649, 1831038044, 1853292631, 2271478464};
+
 // A SID made from its authority and sub-authorities; freed with FreeSid.
 struct ScopedSid {
   PSID sid = nullptr;
   ScopedSid(BYTE count, DWORD first, DWORD second) {
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     if (!AllocateAndInitializeSid(&nt, count, first, second, 0, 0, 0, 0, 0, 0, &sid)) sid = nullptr;
+  }
+  // A service SID: S-1-5-80 and five sub-authorities.
+  explicit ScopedSid(const DWORD (&service)[5]) {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    if (!AllocateAndInitializeSid(&nt, 6, SECURITY_SERVICE_ID_BASE_RID, service[0], service[1], service[2], service[3],
+                                  service[4], 0, 0, &sid)) {
+      sid = nullptr;
+    }
   }
   ~ScopedSid() {
     if (sid != nullptr) FreeSid(sid);
@@ -108,13 +133,17 @@ PSID CurrentUserSid(std::vector<BYTE>& buffer) {
 bool ReadDescriptor(HANDLE folder, DescriptorFacts& facts) {
   const ScopedSid administrators(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
   const ScopedSid system(1, SECURITY_LOCAL_SYSTEM_RID, 0);
+  const ScopedSid trustedInstaller(kTrustedInstallerRids);
   std::vector<BYTE> userBuffer;
   const PSID user = CurrentUserSid(userBuffer);
-  if (administrators.sid == nullptr || system.sid == nullptr || user == nullptr) return false;
+  if (administrators.sid == nullptr || system.sid == nullptr || trustedInstaller.sid == nullptr || user == nullptr) {
+    return false;
+  }
   const auto whose = [&](PSID sid) {
     if (sid == nullptr || !IsValidSid(sid)) return Trustee::Other;
     if (EqualSid(sid, administrators.sid)) return Trustee::Administrators;
     if (EqualSid(sid, system.sid)) return Trustee::System;
+    if (EqualSid(sid, trustedInstaller.sid)) return Trustee::TrustedInstaller;
     if (EqualSid(sid, user)) return Trustee::CurrentUser;
     return Trustee::Other;
   };
@@ -202,6 +231,92 @@ bool PathFromLinkFreeBase(const WorkFolderHold& held, std::wstring& path) {
   return true;
 }
 
+// Whether the entry `name` in the folder open at `parent`, as that folder's listing shows it,
+// is a folder and no link, and the one open at `entry` where the listing gives ids. The handle
+// alone cannot tell where the system opens the target of a link without saying so (Wine).
+struct ListedEntrySearch {
+  const std::wstring* name = nullptr;
+  bool found = false;
+  EntryIdentity listed;
+};
+
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+void FindListedEntry(void* context, const std::wstring& name, const EntryIdentity& listed) {
+  auto* search = static_cast<ListedEntrySearch*>(context);
+  if (SameNameIgnoringCase(name, *search->name)) {
+    search->found = true;
+    search->listed = listed;
+  }
+}
+
+bool IsPlainFolderOpenAt(HANDLE parent, const std::wstring& name, HANDLE entry) {
+  EntryIdentity opened;
+  if (!IdentifyHandle(entry, opened) || !IsFolderAttributes(opened.attributes) || IsLinkAttributes(opened.attributes)) {
+    return false;
+  }
+  ListedEntrySearch search;
+  search.name = &name;
+  if (ListFolderEntries(parent, FindListedEntry, &search) != ERROR_SUCCESS || !search.found) return false;
+  if (!IsFolderAttributes(search.listed.attributes) || IsLinkAttributes(search.listed.attributes)) return false;
+  return !search.listed.fileIdKnown || search.listed.fileId == opened.fileId;
+}
+
+// Opens the base, SystemTemp in the system's own Windows folder, into `held`: never through a
+// link at its name; made for administrators only where it is missing; accepted only as a real
+// folder that no one but administrators, SYSTEM and TrustedInstaller can change. It is never
+// removed. No environment variable and no per-user Windows folder has a say.
+bool OpenWorkBase(WorkFolderHold& held) {
+  const std::wstring windows = SystemWindowsFolder();
+  if (windows.empty()) return false;
+  const ScopedKernelHandle windowsFolder(CreateFileW(windows.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!windowsFolder.valid()) return false;
+  constexpr ACCESS_MASK kBaseAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+  constexpr ULONG kBaseSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const std::wstring name = kWorkBaseName;
+  HANDLE base = nullptr;
+  DWORD error = OpenRelative(windowsFolder.get(), name, kBaseAccess, kBaseSharing, kNtFileOpen, true, nullptr, base);
+  if (error == ERROR_FILE_NOT_FOUND) {
+    PSECURITY_DESCRIPTOR descriptor = BuildWorkFolderSecurityDescriptor();
+    if (descriptor == nullptr) return false;
+    error = checks->createBaseFolder(windowsFolder.get(), name, kBaseAccess, kBaseSharing, descriptor, base);
+    LocalFree(descriptor);
+    // Made by another run meanwhile: judged like any existing one.
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      error = OpenRelative(windowsFolder.get(), name, kBaseAccess, kBaseSharing, kNtFileOpen, true, nullptr, base);
+    }
+  }
+  if (error != ERROR_SUCCESS) return false;
+  held.base.reset(base);
+  if (!IsPlainFolderOpenAt(windowsFolder.get(), name, base)) return false;
+  // Read back also when just made: a file system may drop what was asked for without an error.
+  DescriptorFacts facts;
+  if (!checks->readBaseDescriptor(base, facts) || !IsAdministratorsOnlyBaseDescriptor(facts, checks->descriptorsKept())) {
+    return false;
+  }
+  held.basePath = windows + L"\\" + name + L"\\";
+  return true;
+}
+
+// Whether every Win32 call reads `path` as written: its own normal form by the string rules,
+// and GetFullPathNameW gives it back unchanged.
+bool WindowsReadsAsWritten(const std::wstring& path) {
+  if (!IsNormalFormPath(path)) return false;
+  wchar_t full[1024];
+  const DWORD length = GetFullPathNameW(path.c_str(), 1024, full, nullptr);
+  return length > 0 && length < 1024 && path.compare(0, std::wstring::npos, full, length) == 0;
+}
+
 // Elevated: a base on a network volume, or on one that drops access lists without an error
 // (FAT, exFAT, many redirectors), would leave the folder open to anyone who can reach it.
 bool BaseKeepsAccessLists(HANDLE base) {
@@ -231,6 +346,7 @@ void RemoveEmptyFolderAt(HANDLE base, const std::wstring& name) {
 
 // Gives up the folder just made (still empty), if any, and the hold.
 void Abandon(WorkFolderHold& held) {
+  held.ReleaseWrittenFiles();
   const bool made = held.folder.valid();
   held.folder.reset();
   if (made && held.base.valid()) {
@@ -246,7 +362,17 @@ void Abandon(WorkFolderHold& held) {
 
 }  // namespace
 
-const WorkFolderChecks kRealWorkFolderChecks = {ReadDescriptor, DescriptorsKept, QueryVolumeTraits};
+namespace {
+
+DWORD CreateBaseFolder(HANDLE windowsFolder, const std::wstring& name, ACCESS_MASK access, ULONG sharing,
+                       PSECURITY_DESCRIPTOR descriptor, HANDLE& created) {
+  return OpenRelative(windowsFolder, name, access, sharing, kNtFileCreate, true, descriptor, created);
+}
+
+}  // namespace
+
+const WorkFolderChecks kRealWorkFolderChecks = {ReadDescriptor,         DescriptorsKept, QueryVolumeTraits,
+                                                GetSystemWindowsDirectoryW, ReadDescriptor,  CreateBaseFolder};
 
 const WorkFolderChecks* SetWorkFolderChecksForTesting(const WorkFolderChecks* replacement) {
   const WorkFolderChecks* before = checks;
@@ -255,13 +381,9 @@ const WorkFolderChecks* SetWorkFolderChecksForTesting(const WorkFolderChecks* re
 }
 
 std::wstring GetWorkBaseFolder() {
-  wchar_t buffer[MAX_PATH + 1] = {};
-  const DWORD length = TempPath(MAX_PATH + 1, buffer);
-  if (length > 0 && length <= MAX_PATH) return WithTrailingBackslash(buffer);
-  // No usable temp folder: fall back to the Windows folder's Temp.
-  const UINT windowsLength = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
-  if (windowsLength == 0 || windowsLength > MAX_PATH) return std::wstring();
-  return WithTrailingBackslash(buffer) + L"Temp\\";
+  const std::wstring windows = SystemWindowsFolder();
+  if (windows.empty()) return std::wstring();
+  return windows + L"\\" + kWorkBaseName + L"\\";
 }
 
 PSECURITY_DESCRIPTOR BuildWorkFolderSecurityDescriptor() {
@@ -289,12 +411,8 @@ bool PrepareWorkFolder(std::wstring& workFolder) {
   const WorkFolderProtection protection = ChooseWorkFolderProtection(elevated, descriptor != nullptr);
   if (protection == WorkFolderProtection::Refuse) return false;
 
-  held.base.reset(CreateFileW(base.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  held.basePath = base;
   held.name = name;
-  bool made = held.base.valid() && (!elevated || BaseKeepsAccessLists(held.base.get()));
+  bool made = OpenWorkBase(held) && held.basePath == base && (!elevated || BaseKeepsAccessLists(held.base.get()));
   if (made) {
     std::uint32_t asideAttempt = 0;
     std::uint32_t moved = 0;
@@ -344,8 +462,23 @@ bool ConfirmWorkFolderPath(const std::wstring& workFolder, std::wstring& confirm
   if (!PathFromHandle(held.folder.get(), path) && !PathFromLinkFreeBase(held, path)) return false;
   const ScopedKernelHandle reopened = OpenForIdentity(path);
   if (!reopened.valid() || !SameFolder(reopened.get(), held)) return false;
-  confirmedFolder = WithTrailingBackslash(path);
+  // The path is handed on to the system, which must open what was just confirmed: a spelling
+  // it rewrites (a trailing dot, a short alias) could lead elsewhere through someone's link.
+  const std::wstring folder = WithTrailingBackslash(path);
+  if (!WindowsReadsAsWritten(folder)) return false;
+  confirmedFolder = folder;
   return true;
+}
+
+bool IsPathWindowsReadsAsWritten(const std::wstring& path) { return WindowsReadsAsWritten(path); }
+
+bool HoldWrittenFile(const std::wstring& workFolder, const std::wstring& name) {
+  WorkFolderHold& held = Held();
+  if (HeldWorkFolder(workFolder) == nullptr || held.heldFileCount >= kMaxHeldFiles) return false;
+  // Read sharing only: the system can still start or load it, no one can change, replace,
+  // rename or delete it.
+  return OpenRelative(held.folder.get(), name, FILE_READ_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, kNtFileOpen,
+                      false, nullptr, *held.writtenFiles[held.heldFileCount++].receive()) == ERROR_SUCCESS;
 }
 
 void DeleteWorkFolder(const std::wstring& workFolder) {
@@ -353,6 +486,7 @@ void DeleteWorkFolder(const std::wstring& workFolder) {
   if (!held.folder.valid() || workFolder != held.workFolder) return;  // not a tree this run made
   // One bound for the whole end of the run: emptying and removing share it.
   const std::uint32_t boundStart = kRealRetryClock.nowMs();
+  held.ReleaseWrittenFiles();
   // Emptied through the hold, so no one can move the tree away meanwhile.
   const bool emptied = DeleteContentsAt(held.folder.get(), held.workFolder, boundStart);
   // Deleting the folder itself needs delete access, which the hold shares with no one, this

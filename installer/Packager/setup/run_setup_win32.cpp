@@ -2,6 +2,8 @@
 #include "setup/run_setup_win32.h"
 
 #include "control_window_win32.h"
+#include "payload/normal_form_path.h"
+#include "runtime_failures_win32.h"
 #include "scoped_handles_win32.h"
 #include "setup/setup_run_outcome.h"
 
@@ -32,6 +34,12 @@ int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments) 
   std::wstring commandLine = L"\"" + program + L"\" " + arguments;
   const std::size_t slash = program.find_last_of(L'\\');
   const std::wstring folder = slash == std::wstring::npos ? std::wstring() : program.substr(0, slash);
+  // Checked again right before the start, without asking the system anything more: memory that
+  // ran short since, or a program or folder path the system would read otherwise than it was
+  // written (the folder was confirmed by ConfirmWorkFolderPath), starts nothing.
+  if (MemoryRanShort() || !IsNormalFormPath(program) || !IsNormalFormPath(folder + L"\\")) {
+    return kSetupRunFailed;
+  }
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;

@@ -9,5 +9,8 @@
 // ended. While waiting it serves messages sent to this thread but leaves posted ones queued.
 // Returns kSetupRunFailed (setup_run_outcome.h) when the program cannot be started, or when it
 // crashed (an exception status) without having reported an exit code to the control window;
-// else 0. What follows the run (ending the final message loop) is the caller's to decide.
+// else 0. Right before the start it refuses (kSetupRunFailed, nothing started) when memory has
+// run short in this run, or when the program's path or its folder is not in its normal form
+// (IsNormalFormPath). What follows the run (ending the final message loop) is the caller's to
+// decide.
 int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments);
