@@ -132,12 +132,16 @@ TEST(X86GuestRefusal, SecondInstanceAndPortConflict) {
   } cases[] = {{L"-s1", 101}, {L"-s1 -PQ:COM3 -WV:COM3", 106}};
   for (const auto& c : cases) {
     const std::wstring temp = FreshScratchFolder(L"x86-second");
+    // The refused run writes nothing where the launchers work: the first run's folder stands as
+    // it was, nothing is moved aside or added beside it.
+    const std::vector<std::wstring> before = FolderEntries(SystemTempFolder());
     const ProcessOutcome outcome = RunProcess(LauncherRunOptions(c.args, temp, temp + L"\\report.txt"));
     EXPECT_FALSE(outcome.timedOut) << Utf8(c.args);
     EXPECT_EQ(outcome.exitCode, c.exitCode) << Utf8(c.args);
     EXPECT_TRUE(outcome.boxes.empty()) << Utf8(c.args);
     EXPECT_FALSE(FileExists(temp + L"\\report.txt")) << Utf8(c.args);
-    EXPECT_FALSE(FolderExists(LauncherWorkFolder())) << Utf8(c.args);
+    EXPECT_EQ(FolderEntries(SystemTempFolder()), before) << Utf8(c.args);
+    EXPECT_TRUE(FolderExists(LauncherWorkFolder())) << Utf8(c.args);
   }
 
   const ProcessOutcome firstOutcome = WaitForOutcome(first, 120000);
