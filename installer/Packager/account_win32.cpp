@@ -2,6 +2,7 @@
 #include "account_win32.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <vector>
 
@@ -39,4 +40,25 @@ int IsUserAdministrator() {
   }
   FreeSid(administrators);
   return isAdministrator;
+}
+
+PSID CurrentUserSid(std::vector<BYTE>& buffer) {
+  ScopedKernelHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return nullptr;
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return nullptr;
+  buffer.resize(size);
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return nullptr;
+  return reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+}
+
+std::wstring SidText(PSID sid) {
+  std::wstring text;
+  wchar_t* converted = nullptr;
+  if (sid != nullptr && ConvertSidToStringSidW(sid, &converted)) {
+    text = converted;
+    LocalFree(converted);
+  }
+  return text;
 }

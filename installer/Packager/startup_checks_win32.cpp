@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "account_win32.h"
 #include "scoped_handles_win32.h"
 #include "setup/driver_mode_markers.h"
 #include "startup_rules.h"
@@ -41,12 +42,7 @@ InstanceMarkOwner OwnerOf(HANDLE handle) {
                       &descriptor) != ERROR_SUCCESS) {
     return InstanceMarkOwner::NotRead;
   }
-  std::wstring ownerText;
-  wchar_t* text = nullptr;
-  if (owner != nullptr && ConvertSidToStringSidW(owner, &text)) {
-    ownerText = text;
-    LocalFree(text);
-  }
+  const std::wstring ownerText = SidText(owner);
   LocalFree(descriptor);
   return ClassifyMarkOwner(ownerText);
 }

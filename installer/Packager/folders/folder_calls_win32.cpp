@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "account_win32.h"
 #include "scoped_handles_win32.h"
 #include "system_lookup_win32.h"
 
@@ -15,26 +16,9 @@ DWORD MarkForDeletionByHandle(HANDLE entry, const std::wstring&) { return MarkFo
 
 FARPROC FindKernel32Export(const char* name) { return FindSystemFunction<FARPROC>(kKernel32, name); }
 
-// A SID in string form; empty when it cannot be converted.
-std::wstring SidText(PSID sid) {
-  std::wstring text;
-  wchar_t* converted = nullptr;
-  if (sid != nullptr && ConvertSidToStringSidW(sid, &converted)) {
-    text = converted;
-    LocalFree(converted);
-  }
-  return text;
-}
-
 std::wstring CurrentUserSidText() {
-  ScopedKernelHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return std::wstring();
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  if (size == 0) return std::wstring();
-  std::vector<BYTE> buffer(size);
-  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::wstring();
-  return SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+  std::vector<BYTE> buffer;
+  return SidText(CurrentUserSid(buffer));
 }
 
 BaseFolderOwner ReadFolderOwner(HANDLE folder) {

@@ -118,18 +118,6 @@ struct ScopedSid {
   ScopedSid& operator=(const ScopedSid&) = delete;
 };
 
-// The token's user, in `buffer`; null when it cannot be read.
-PSID CurrentUserSid(std::vector<BYTE>& buffer) {
-  ScopedKernelHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return nullptr;
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  if (size == 0) return nullptr;
-  buffer.resize(size);
-  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return nullptr;
-  return reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-}
-
 bool ReadDescriptor(HANDLE folder, DescriptorFacts& facts) {
   const ScopedSid administrators(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
   const ScopedSid system(1, SECURITY_LOCAL_SYSTEM_RID, 0);
