@@ -2,7 +2,8 @@
 # Every .cpp file under installer/Packager is on exactly one source list
 # (installer/Packager/sources.cmake): a copy of the sources with a file on no list, a listed file
 # gone or a file on two lists does not configure and names the file; a file added after the
-# configure stops the next build the same way.
+# configure stops the next build the same way. And every file under installer/ is on the layout
+# map (docs/layout.md, "The source tree"), which names no file that is gone.
 #
 # usage: source_lists_test.sh SOURCE_DIR WORK_DIR
 set -u
@@ -15,7 +16,7 @@ fresh_copy() {  # the sources the native tree configures from
   rm -rf "$work/src" "$work/build"
   mkdir -p "$work/src"
   cp -r "$root/CMakeLists.txt" "$root/cmake" "$root/installer" "$root/tests" "$root/standins" \
-    "$work/src/"
+    "$root/docs" "$work/src/"
 }
 configure() { cmake -S "$work/src" -B "$work/build" >"$work/configure.log" 2>&1; }
 lists=$work/src/installer/Packager/sources.cmake
@@ -27,8 +28,8 @@ configure || { tail -20 "$work/configure.log"; fail "the unchanged sources do no
 cases=(
   "touch installer/Packager/stray.cpp|stray.cpp: on no list"
   "touch installer/Packager/payload/stray_win32.cpp|payload/stray_win32.cpp: on no list"
-  "rm installer/Packager/window_handshake.cpp|window_handshake.cpp: listed, but there is no such"
-  "sed -i 's/^ *retry_clock_win32.cpp\$/&\\n&/' '$lists'|retry_clock_win32.cpp: on 2 lists"
+  "rm installer/Packager/window/window_handshake.cpp|window/window_handshake.cpp: listed, but there is no such"
+  "sed -i 's#^ *support/retry_clock_win32.cpp\$#&\\n&#' '$lists'|support/retry_clock_win32.cpp: on 2 lists"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r change expected <<<"$case"
@@ -53,5 +54,47 @@ elif ! grep -qF "late.cpp: on no list" "$work/build.log"; then
   fail "the build after adding late.cpp does not name it"
 fi
 
+# The layout map: under "## The source tree", a line "- `<room>/` ..." starts a room and every
+# backticked name without a slash on it and on the lines up to the next room is a file there.
+map_problems() {  # sources folder: each file on one side only, named
+  local src=$1
+  awk '
+    /^## / { in_map = ($0 == "## The source tree"); room = ""; next }
+    !in_map { next }
+    /^- `/ { room = $0; sub(/^- `/, "", room); sub(/`.*/, "", room); sub(/^- `[^`]*`/, "") }
+    room != "" {
+      line = $0
+      while (match(line, /`[^`]*`/)) {
+        name = substr(line, RSTART + 1, RLENGTH - 2)
+        line = substr(line, RSTART + RLENGTH)
+        if (name !~ /\//) print room name
+      }
+    }' "$src/docs/layout.md" | sort >"$work/mapped.txt"
+  (cd "$src" && find installer -type f | sort) >"$work/on_disk.txt"
+  comm -13 "$work/mapped.txt" "$work/on_disk.txt" | sed 's/$/: not on the layout map/'
+  comm -23 "$work/mapped.txt" "$work/on_disk.txt" | sed 's/$/: on the layout map, but there is no such file/'
+}
+
+fresh_copy
+problems=$(map_problems "$work/src")
+[ -z "$problems" ] || fail "the layout map does not match the tree:"$'\n'"$problems"
+
+# change to the copy | text the check must print
+map_cases=(
+  "sed -i '/^  \`startup_checks_win32.cpp\`/d' docs/layout.md|installer/Packager/startup/startup_checks_win32.cpp: not on the layout map"
+  "touch installer/Packager/window/stray.h|installer/Packager/window/stray.h: not on the layout map"
+  "rm installer/Packager/support/decimal_text.h|installer/Packager/support/decimal_text.h: on the layout map, but there is no such file"
+)
+for case in "${map_cases[@]}"; do
+  IFS='|' read -r change expected <<<"$case"
+  fresh_copy
+  (cd "$work/src" && eval "$change")
+  problems=$(map_problems "$work/src")
+  if ! grep -qxF "$expected" <<<"$problems"; then
+    fail "'$change': the map check does not say '$expected' (it says: ${problems:-nothing})"
+  fi
+done
+
 [ $failures -eq 0 ] || exit 1
-echo "source_lists_test: a .cpp file on no list, on two or gone stops the configure and is named"
+echo "source_lists_test: a .cpp file on no list, on two or gone stops the configure and is named;" \
+  "every file under installer/ is on the layout map"
