@@ -21,6 +21,26 @@ fresh_copy() {  # the sources the native tree configures from
 configure() { cmake -S "$work/src" -B "$work/build" >"$work/configure.log" 2>&1; }
 lists=$work/src/installer/Packager/sources.cmake
 
+# Each case is "change to a fresh copy|text the check must print"; the check is handed both.
+each_case() {  # check, cases
+  local check=$1 case change expected; shift
+  for case in "$@"; do
+    IFS='|' read -r change expected <<<"$case"
+    fresh_copy
+    (cd "$work/src" && eval "$change")
+    "$check" "$change" "$expected"
+  done
+}
+
+configure_refuses() {  # change, text
+  if configure; then
+    fail "'$1': the configure succeeded"
+  elif ! grep -qF "$2" "$work/configure.log"; then
+    tail -20 "$work/configure.log"
+    fail "'$1': the refusal does not say '$2'"
+  fi
+}
+
 fresh_copy
 configure || { tail -20 "$work/configure.log"; fail "the unchanged sources do not configure"; }
 
@@ -31,17 +51,7 @@ cases=(
   "rm installer/Packager/window/window_handshake.cpp|window/window_handshake.cpp: listed, but there is no such"
   "sed -i 's#^ *support/retry_clock_win32.cpp\$#&\\n&#' '$lists'|support/retry_clock_win32.cpp: on 2 lists"
 )
-for case in "${cases[@]}"; do
-  IFS='|' read -r change expected <<<"$case"
-  fresh_copy
-  (cd "$work/src" && eval "$change")
-  if configure; then
-    fail "'$change': the configure succeeded"
-  elif ! grep -qF "$expected" "$work/configure.log"; then
-    tail -20 "$work/configure.log"
-    fail "'$change': the refusal does not say '$expected'"
-  fi
-done
+each_case configure_refuses "${cases[@]}"
 
 # A file added to configured sources: the next build looks at the folder again.
 fresh_copy
@@ -75,6 +85,13 @@ map_problems() {  # sources folder: each file on one side only, named
   comm -23 "$work/mapped.txt" "$work/on_disk.txt" | sed 's/$/: on the layout map, but there is no such file/'
 }
 
+map_says() {  # change, text
+  local problems
+  problems=$(map_problems "$work/src")
+  grep -qxF "$2" <<<"$problems" ||
+    fail "'$1': the map check does not say '$2' (it says: ${problems:-nothing})"
+}
+
 fresh_copy
 problems=$(map_problems "$work/src")
 [ -z "$problems" ] || fail "the layout map does not match the tree:"$'\n'"$problems"
@@ -85,15 +102,7 @@ map_cases=(
   "touch installer/Packager/window/stray.h|installer/Packager/window/stray.h: not on the layout map"
   "rm installer/Packager/support/decimal_text.h|installer/Packager/support/decimal_text.h: on the layout map, but there is no such file"
 )
-for case in "${map_cases[@]}"; do
-  IFS='|' read -r change expected <<<"$case"
-  fresh_copy
-  (cd "$work/src" && eval "$change")
-  problems=$(map_problems "$work/src")
-  if ! grep -qxF "$expected" <<<"$problems"; then
-    fail "'$change': the map check does not say '$expected' (it says: ${problems:-nothing})"
-  fi
-done
+each_case map_says "${map_cases[@]}"
 
 [ $failures -eq 0 ] || exit 1
 echo "source_lists_test: a .cpp file on no list, on two or gone stops the configure and is named;" \
