@@ -5,7 +5,7 @@
 # the payload table (payload_data.rc, payload_names.rci; written by Standins.cmake), the icon
 # drawn by tools/make_icon.py and the manifest for this build's processor architecture.
 #
-# Defines: LAUNCHER_RESOURCE_SOURCES, LAUNCHER_RESOURCE_DEPENDS, WINE_TEST_RESOURCE_SOURCES.
+# Defines: LAUNCHER_RESOURCE_SOURCES, LAUNCHER_RESOURCE_DEPENDS.
 
 set(LAUNCHER_RESOURCE_DIR ${PACKAGER_DIR}/resources)
 
@@ -43,7 +43,3 @@ set_source_files_properties(${LAUNCHER_RESOURCE_DIR}/launcher.rc PROPERTIES
   OBJECT_DEPENDS "${LAUNCHER_PAYLOAD_FILES};${LAUNCHER_ICON};${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher.manifest;${LAUNCHER_GENERATED_RESOURCE_DIR}/launcher_version.h;${LAUNCHER_GENERATED_RESOURCE_DIR}/payload_data.rc;${LAUNCHER_GENERATED_RESOURCE_DIR}/payload_names.rci;${LAUNCHER_RESOURCE_DIR}/common_strings.rci")
 
 set(LAUNCHER_RESOURCE_DEPENDS launcher_icon ${STANDIN_PAYLOAD_TARGET})
-
-# Small raw-data resources in the Wine test program, so extraction from a program's own image
-# can be tested without the launcher.
-set(WINE_TEST_RESOURCE_SOURCES ${LAUNCHER_RESOURCE_DIR}/wine_test_fixtures.rc)

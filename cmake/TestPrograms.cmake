@@ -35,10 +35,12 @@ macro(launcher_add_googletest)
 endmacro()
 
 # In the sub-build: the test program <target> from <sources>, with GoogleTest, linked to the
-# launcher's library and reading the stand-ins' helpers and the generated version header.
+# launcher's library and reading the stand-ins' helpers and the generated version header. Small
+# raw-data fixtures go into the program too, so extraction from a program's own image can be
+# tested without the launcher.
 function(launcher_define_test_program target)
   launcher_add_googletest()
-  add_executable(${target} ${ARGN} ${WINE_TEST_RESOURCE_SOURCES})
+  add_executable(${target} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/wine/fixtures/wine_test_fixtures.rc)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine
     ${CMAKE_SOURCE_DIR}/standins/common ${LAUNCHER_GENERATED_RESOURCE_DIR})
   target_link_libraries(${target} PRIVATE packager_lib gtest gtest_main)

@@ -1,10 +1,10 @@
 // The run's phases in order: checks, failure boxes, which flow, the final message loop.
 #include "launcher_phases.h"
 
-#include "message_catalog.h"
+#include "window/message_catalog.h"
 #include "setup/launcher_options.h"
-#include "startup_rules.h"
-#include "window_handshake.h"
+#include "startup/startup_rules.h"
+#include "window/window_handshake.h"
 
 std::int32_t RunLauncher(const std::wstring& args, const LauncherSteps& steps, LauncherState& state) {
   steps.initCommonControls();

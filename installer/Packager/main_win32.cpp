@@ -2,18 +2,18 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "account_win32.h"
+#include "support/account_win32.h"
 #include "cleanup/cleanup_flow_win32.h"
-#include "control_window_win32.h"
-#include "error_box_win32.h"
-#include "install_flow_win32.h"
+#include "window/control_window_win32.h"
+#include "window/error_box_win32.h"
+#include "install/install_flow_win32.h"
 #include "launcher_phases.h"
-#include "phase_timing_win32.h"
-#include "runtime_failures_win32.h"
+#include "support/phase_timing_win32.h"
+#include "support/runtime_failures_win32.h"
 #include "payload/resource_extraction_win32.h"
 #include "resource_ids.h"
-#include "startup_checks_win32.h"
-#include "system_lookup_win32.h"
+#include "startup/startup_checks_win32.h"
+#include "support/system_lookup_win32.h"
 
 namespace {
 

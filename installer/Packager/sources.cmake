@@ -12,44 +12,44 @@ set(PACKAGER_PORTABLE_SOURCES
   folders/base_folder_owner.cpp
   folders/folder_paths.cpp
   folders/machine_folder_text.cpp
-  install_flow.cpp
+  install/install_flow.cpp
   launcher_phases.cpp
-  message_catalog.cpp
-  payload/normal_form_path.cpp
   payload/payload_table.cpp
-  payload/work_folder_names.cpp
-  payload/work_folder_security.cpp
   ports/ports_format.cpp
-  retry_policy.cpp
   setup/driver_mode_markers.cpp
   setup/launcher_options.cpp
   setup/setup_command_line.cpp
   setup/setup_run_outcome.cpp
-  startup_rules.cpp
-  window_handshake.cpp)
+  startup/startup_rules.cpp
+  support/retry_policy.cpp
+  window/message_catalog.cpp
+  window/window_handshake.cpp
+  work_folder/normal_form_path.cpp
+  work_folder/work_folder_names.cpp
+  work_folder/work_folder_security.cpp)
 
 set(PACKAGER_WIN32_SOURCES
-  account_win32.cpp
   cleanup/cleanup_flow_win32.cpp
-  control_window_win32.cpp
-  error_box_win32.cpp
   folders/folder_calls_win32.cpp
   folders/folder_services_win32.cpp
   folders/machine_folders_win32.cpp
   folders/nt_files_win32.cpp
   folders/tree_removal_win32.cpp
-  install_flow_win32.cpp
+  install/install_flow_win32.cpp
   payload/image_pages_win32.cpp
   payload/install_payload_win32.cpp
   payload/resource_extraction_win32.cpp
-  payload/work_folder_win32.cpp
-  phase_timing_win32.cpp
   ports/ports_file_win32.cpp
-  retry_clock_win32.cpp
-  runtime_failures_win32.cpp
   setup/driver_mode_markers_win32.cpp
   setup/run_setup_win32.cpp
-  startup_checks_win32.cpp)
+  startup/startup_checks_win32.cpp
+  support/account_win32.cpp
+  support/phase_timing_win32.cpp
+  support/retry_clock_win32.cpp
+  support/runtime_failures_win32.cpp
+  window/control_window_win32.cpp
+  window/error_box_win32.cpp
+  work_folder/work_folder_win32.cpp)
 
 set(PACKAGER_EXECUTABLE_SOURCES
   main_win32.cpp)

@@ -6,8 +6,8 @@
 #include "setup/driver_mode_markers.h"
 #include "setup/launcher_options.h"
 #include "setup/setup_command_line.h"
-#include "startup_rules.h"
-#include "window_handshake.h"
+#include "startup/startup_rules.h"
+#include "window/window_handshake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "setup/launcher_options.h"
-#include "window_handshake.h"
+#include "window/window_handshake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;

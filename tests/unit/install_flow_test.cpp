@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "install_flow.h"
+#include "install/install_flow.h"
 #include "launcher_phases.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "message_catalog.h"
+#include "window/message_catalog.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "payload/normal_form_path.h"
+#include "work_folder/normal_form_path.h"
 
 namespace {
 

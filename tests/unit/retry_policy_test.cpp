@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "retry_policy.h"
+#include "support/retry_policy.h"
 
 namespace {
 

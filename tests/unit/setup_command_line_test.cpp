@@ -3,7 +3,7 @@
 
 #include "setup/launcher_options.h"
 #include "setup/setup_command_line.h"
-#include "window_handshake.h"
+#include "window/window_handshake.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startup_rules.h"
+#include "startup/startup_rules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "payload/work_folder_names.h"
+#include "work_folder/work_folder_names.h"
 
 namespace {
 

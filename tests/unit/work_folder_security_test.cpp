@@ -1,7 +1,7 @@
 // Tests of the work folder's access list and the protection choice.
 #include <gtest/gtest.h>
 
-#include "payload/work_folder_security.h"
+#include "work_folder/work_folder_security.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "launcher_process.h"
 #include "payload/payload_table.h"
 #include "payload/resource_extraction_win32.h"
-#include "resources/wine_test_fixture_ids.h"
+#include "fixtures/wine_test_fixture_ids.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "launcher_process.h"
-#include "runtime_failures_win32.h"
+#include "support/runtime_failures_win32.h"
 
 namespace {
 

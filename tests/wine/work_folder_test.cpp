@@ -5,8 +5,8 @@
 #include <sddl.h>
 
 #include "launcher_process.h"
-#include "account_win32.h"
-#include "payload/work_folder_win32.h"
+#include "support/account_win32.h"
+#include "work_folder/work_folder_win32.h"
 #include "registry_fixture.h"
 #include "unix_links.h"
 

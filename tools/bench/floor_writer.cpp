@@ -12,7 +12,7 @@
 #include <string>
 
 #include "payload/payload_table.h"
-#include "elapsed_time_win32.h"
+#include "support/elapsed_time_win32.h"
 
 namespace {
 

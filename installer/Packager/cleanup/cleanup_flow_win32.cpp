@@ -5,10 +5,10 @@
 
 #include "folders/folder_services_win32.h"
 #include "payload/install_payload_win32.h"
-#include "payload/normal_form_path.h"
+#include "work_folder/normal_form_path.h"
 #include "payload/resource_extraction_win32.h"
-#include "payload/work_folder_win32.h"
-#include "runtime_failures_win32.h"
+#include "work_folder/work_folder_win32.h"
+#include "support/runtime_failures_win32.h"
 #include "setup/run_setup_win32.h"
 
 namespace {

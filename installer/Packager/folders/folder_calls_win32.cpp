@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "account_win32.h"
+#include "support/account_win32.h"
 #include "scoped_handles_win32.h"
-#include "system_lookup_win32.h"
+#include "support/system_lookup_win32.h"
 
 namespace {
 

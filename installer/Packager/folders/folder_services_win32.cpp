@@ -7,7 +7,7 @@
 #include "folders/folder_paths.h"
 #include "folders/machine_folders_win32.h"
 #include "folders/tree_removal_win32.h"
-#include "retry_clock_win32.h"
+#include "support/retry_clock_win32.h"
 #include "scoped_handles_win32.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "system_lookup_win32.h"
+#include "support/system_lookup_win32.h"
 
 namespace {
 

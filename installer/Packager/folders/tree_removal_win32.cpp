@@ -5,8 +5,8 @@
 
 #include "folders/folder_calls_win32.h"
 #include "folders/folder_paths.h"
-#include "retry_clock_win32.h"
-#include "retry_policy.h"
+#include "support/retry_clock_win32.h"
+#include "support/retry_policy.h"
 #include "scoped_handles_win32.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "payload/fixed_path.h"
 #include "payload/payload_table.h"
 #include "payload/resource_extraction_win32.h"
-#include "payload/work_folder_win32.h"
+#include "work_folder/work_folder_win32.h"
 #include "resource_ids.h"
 #include "scoped_handles_win32.h"
 

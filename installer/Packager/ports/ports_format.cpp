@@ -1,7 +1,7 @@
 // PORTS.dat's text: sections, lines and records from values read at the moment needed.
 #include "ports_format.h"
 
-#include "decimal_text.h"
+#include "support/decimal_text.h"
 
 namespace ports {
 namespace {

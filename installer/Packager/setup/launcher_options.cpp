@@ -3,7 +3,7 @@
 
 #include <cwchar>
 
-#include "decimal_text.h"
+#include "support/decimal_text.h"
 
 bool HasOption(const std::wstring& args, const wchar_t* option) {
   return args.find(option) != std::wstring::npos;

@@ -1,9 +1,9 @@
 // Starting a setup program and waiting for it while serving sent messages.
 #include "setup/run_setup_win32.h"
 
-#include "control_window_win32.h"
-#include "payload/normal_form_path.h"
-#include "runtime_failures_win32.h"
+#include "window/control_window_win32.h"
+#include "work_folder/normal_form_path.h"
+#include "support/runtime_failures_win32.h"
 #include "scoped_handles_win32.h"
 #include "setup/setup_run_outcome.h"
 

@@ -1,5 +1,5 @@
 // Startup decisions without Win32: driver-mode conflict, port options, the instance mark.
-#include "startup_rules.h"
+#include "startup/startup_rules.h"
 
 LauncherError DecideDriverModeConflict(const InstalledDriverProbe& probe, DriverMode requested) {
   int installed = 0;

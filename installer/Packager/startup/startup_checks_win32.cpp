@@ -1,15 +1,15 @@
 // The startup checks against the system: driver-mode conflict, OS version, single instance.
-#include "startup_checks_win32.h"
+#include "startup/startup_checks_win32.h"
 
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "account_win32.h"
+#include "support/account_win32.h"
 #include "scoped_handles_win32.h"
 #include "setup/driver_mode_markers.h"
-#include "startup_rules.h"
-#include "system_lookup_win32.h"
+#include "startup/startup_rules.h"
+#include "support/system_lookup_win32.h"
 
 namespace {
 

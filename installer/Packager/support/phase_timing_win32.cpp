@@ -1,5 +1,5 @@
 // Phase figures for the benchmark: marks per phase, one line appended at the end.
-#include "phase_timing_win32.h"
+#include "support/phase_timing_win32.h"
 
 #if defined(LAUNCHER_PHASE_TIMING) && LAUNCHER_PHASE_TIMING
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "elapsed_time_win32.h"
+#include "support/elapsed_time_win32.h"
 #include "scoped_handles_win32.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The install flow: work folder, payload, PORTS.dat, setup, markers, deletion.
-#include "install_flow.h"
+#include "install/install_flow.h"
 
 #include "setup/setup_command_line.h"
 #include "setup/setup_run_outcome.h"

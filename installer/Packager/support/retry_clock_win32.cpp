@@ -1,5 +1,5 @@
 // The real clock for retries: the tick count and Sleep.
-#include "retry_clock_win32.h"
+#include "support/retry_clock_win32.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Names around the work folder: the plain-name check and the move-aside name.
-#include "payload/work_folder_names.h"
+#include "work_folder/work_folder_names.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The launcher's error box: the catalogue's text under the product caption, only where someone
 // can see it.
-#include "error_box_win32.h"
+#include "window/error_box_win32.h"
 
 #include <windows.h>
 
 #include "launcher_version.h"
-#include "message_catalog.h"
+#include "window/message_catalog.h"
 
 namespace {
 

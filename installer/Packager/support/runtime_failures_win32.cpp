@@ -4,7 +4,7 @@
 // program does not have and may show a box, which would hang a silent run until someone presses
 // OK. Both ends are redirected through the standard hooks, so the process ends at once with the
 // failure code a deployment tool can read.
-#include "runtime_failures_win32.h"
+#include "support/runtime_failures_win32.h"
 
 #include <windows.h>
 

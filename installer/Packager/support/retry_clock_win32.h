@@ -1,6 +1,6 @@
 // The real clock for retries.
 #pragma once
-#include "retry_policy.h"
+#include "support/retry_policy.h"
 
 // The system's millisecond tick and Sleep.
 extern const RetryClock kRealRetryClock;

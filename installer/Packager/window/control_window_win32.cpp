@@ -1,8 +1,8 @@
 // The hidden control window: exit-code and end messages, the final message loop.
-#include "control_window_win32.h"
+#include "window/control_window_win32.h"
 
 #include "resource_ids.h"
-#include "window_handshake.h"
+#include "window/window_handshake.h"
 
 HWND ControlWindow = nullptr;
 HINSTANCE AppInstance = nullptr;

@@ -1,7 +1,7 @@
 // The handshake text that tells the inner setup where to report its exit code.
-#include "window_handshake.h"
+#include "window/window_handshake.h"
 
-#include "decimal_text.h"
+#include "support/decimal_text.h"
 
 std::wstring BuildWindowHandshakeText(std::int32_t handleBits) {
   std::wstring text = L"/W32:";

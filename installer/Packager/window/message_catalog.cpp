@@ -1,5 +1,5 @@
 // The error-box texts in each language and the choice among them by language identifier.
-#include "message_catalog.h"
+#include "window/message_catalog.h"
 
 #include "resources/message_texts.h"
 

@@ -1,7 +1,7 @@
 // Paths the system reads as they are written.
-#include "payload/normal_form_path.h"
+#include "work_folder/normal_form_path.h"
 
-#include "payload/work_folder_names.h"
+#include "work_folder/work_folder_names.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Which Windows errors count as a transient hold worth retrying.
-#include "retry_policy.h"
+#include "support/retry_policy.h"
 
 bool IsTransientHoldError(std::uint32_t windowsError) {
   switch (windowsError) {

@@ -1,5 +1,5 @@
 // The work folder's access list in SDDL, whether it is made protected, and the read-back check.
-#include "payload/work_folder_security.h"
+#include "work_folder/work_folder_security.h"
 
 namespace {
 

@@ -1,22 +1,22 @@
 // Making, holding open, reaching and deleting the work folder the payload is written to.
-#include "payload/work_folder_win32.h"
+#include "work_folder/work_folder_win32.h"
 
 #include <aclapi.h>
 #include <sddl.h>
 
 #include <vector>
 
-#include "account_win32.h"
+#include "support/account_win32.h"
 #include "folders/folder_paths.h"
 #include "folders/tree_removal_win32.h"
-#include "payload/normal_form_path.h"
+#include "work_folder/normal_form_path.h"
 #include "payload/resource_extraction_win32.h"
-#include "payload/work_folder_names.h"
+#include "work_folder/work_folder_names.h"
 #include "resource_ids.h"
-#include "retry_clock_win32.h"
-#include "retry_policy.h"
+#include "support/retry_clock_win32.h"
+#include "support/retry_policy.h"
 #include "scoped_handles_win32.h"
-#include "system_lookup_win32.h"
+#include "support/system_lookup_win32.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "folders/nt_files_win32.h"
-#include "payload/work_folder_security.h"
+#include "work_folder/work_folder_security.h"
 
 // The folder the work folder is made in, ending with a backslash: SystemTemp in the system's
 // own Windows folder (GetSystemWindowsDirectoryW), which only administrators can write. No

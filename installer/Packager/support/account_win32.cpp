@@ -1,5 +1,5 @@
 // Who the launcher runs as.
-#include "account_win32.h"
+#include "support/account_win32.h"
 
 #include <windows.h>
 #include <sddl.h>

@@ -1,14 +1,14 @@
 // The install flow's real steps; each marks the benchmark phase it ends (no-ops unless the build
 // enables phase timing).
-#include "install_flow_win32.h"
+#include "install/install_flow_win32.h"
 
 #include <windows.h>
 
 #include "payload/install_payload_win32.h"
-#include "payload/work_folder_win32.h"
-#include "phase_timing_win32.h"
+#include "work_folder/work_folder_win32.h"
+#include "support/phase_timing_win32.h"
 #include "ports/ports_file_win32.h"
-#include "runtime_failures_win32.h"
+#include "support/runtime_failures_win32.h"
 #include "setup/driver_mode_markers_win32.h"
 #include "setup/run_setup_win32.h"
 
