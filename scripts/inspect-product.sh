@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
+# usage: scripts/inspect-product.sh [OPTIONS] EXE ARCH [PAYLOAD_DIR]
 # Inspects a built launcher without running it: the file format and subsystem, the DLLs it
 # imports (system DLLs only: a runtime DLL beside the product would be missing on the user's
 # machine), its resources and versions (tools/inspect_product.py) and, for a signed build, its
 # Authenticode signature (osslsigncode verify).
 #
-# usage: inspect-product.sh [OPTIONS] EXE ARCH [PAYLOAD_DIR]
 #   ARCH         x86 (PE32, i386) or x64 (PE32+, x86-64)
 #   PAYLOAD_DIR  compare every raw-data resource with the file it was built from
 # OPTIONS, passed on to tools/inspect_product.py:
@@ -14,6 +14,8 @@
 # OBJDUMP names the objdump to use (default: the mingw-w64 one for ARCH).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/build-root.sh"
+answer_help "$0" "$@"
 usage="usage: inspect-product.sh [OPTIONS] EXE ARCH [PAYLOAD_DIR]"
 options=()
 signed=0
