@@ -9,7 +9,7 @@
 # twice), then "N runs, M violations, K listed, R re-planned, S restarted, H harness failures"
 # and "N runs, M violations" (harness failures counted in). Exit 1 when there is a violation.
 #
-# usage:
+# usage: scripts/fault-sweep.sh [--sampled | --count | --self-check] [--flow install|cleanup]
 #   scripts/fault-sweep.sh              the full sweep
 #   scripts/fault-sweep.sh --sampled    the test command's sampled sweep
 #   scripts/fault-sweep.sh --count      the counting runs' summary only
