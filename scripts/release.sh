@@ -4,7 +4,7 @@
 # product, SHA256SUMS and a plain-text release report into the output folder.
 #
 # usage: release.sh --payload DIR [--sign PKCS12] [--out DIR] [-DNAME=VALUE ...]
-#   --payload DIR  the payload folder, laid out as README's "Building with your own payload" says
+#   --payload DIR  the payload folder, laid out as docs/release.md's "The payload folder" says
 #   --sign PKCS12  sign with this PKCS#12 file; its password in LAUNCHER_SIGN_PASSWORD
 #   --out DIR      the output folder; it must not exist yet (default: <build root>/release)
 #   -DNAME=VALUE   a cache setting for both builds, e.g. -DLAUNCHER_VERSION=8.7.1.0
