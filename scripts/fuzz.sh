@@ -12,7 +12,6 @@ answer_help "$0" "$@"
 seconds=${1:-60}
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: SECONDS must be a whole number above 0, not '$seconds'" >&2; exit 2; }
 out=$(launcher_build_root)/fuzz
-mkdir -p "$out"
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/ensure-deps.sh

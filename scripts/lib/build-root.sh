@@ -1,5 +1,5 @@
-# Sourced by the scripts that build: the one place that decides where builds go, and the one
-# way a script answers --help.
+# Sourced by the scripts: the one place that decides where builds go, and the one way a script
+# answers --help.
 
 # The repository, found from this file when it is sourced (the caller may not have left its
 # own folder yet).
