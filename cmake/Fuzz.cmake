@@ -16,3 +16,12 @@ if(LAUNCHER_FUZZ)
              COMMAND ${name} -runs=0 ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${corpus})
   endforeach()
 endif()
+
+# The fuzz command itself from a clean clone, with no build folder: one more build of the
+# targets, a few seconds of fuzzing each.
+if(LAUNCHER_FUZZ)
+  add_test(NAME fuzz_from_clean_clone
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/fuzz_clean_clone_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/fuzz-clean-clone)
+  set_tests_properties(fuzz_from_clean_clone PROPERTIES TIMEOUT 1200)
+endif()

@@ -32,4 +32,12 @@ if(NOT LAUNCHER_SANITIZE)
   add_test(NAME every_source_on_one_list
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/source_lists_test.sh ${CMAKE_SOURCE_DIR}
       ${CMAKE_BINARY_DIR}/build-tests/source-lists)
+  # What README and docs/ name is there, and each script they name answers --help without
+  # building; the scripts find their build root one way.
+  add_test(NAME docs_name_what_exists
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/docs_commands_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/docs-commands)
+  add_test(NAME build_root_of_the_scripts
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/build_root_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/build-root)
 endif()

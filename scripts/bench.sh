@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# usage: scripts/bench.sh
 # Benchmark: the launcher's whole silent run against an NSIS installer of the same payload and
 # against the floor, side by side under one Wine prefix. Builds what it needs (installing NSIS
 # with apt-get when missing) and prints the figures. Not part of the test command.
@@ -11,10 +12,13 @@
 #
 # BENCH_ROUNDS (default 9), BENCH_MEMORY_RUNS (default 3) and BENCH_PHASE_RUNS (default 7) set
 # the number of runs.
+# Environment: LAUNCHER_BUILD_ROOT (default build/; made when missing), LAUNCHER_JOBS (default 2).
 set -eu
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
+out=$(launcher_build_root)
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${LAUNCHER_BUILD_ROOT:-$root/build}
 jobs=${LAUNCHER_JOBS:-2}
 scripts/ensure-deps.sh
 . scripts/wine-env.sh

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
+# usage: scripts/demo.sh [LAUNCHER ARGUMENTS]
 # Builds the x86-64 launcher with the stand-in payload and runs its main job under Wine: a
 # silent install (-s1 unless other arguments are given). Prints the exit code and what the
 # inner setup received; exits 0 only when the launcher did.
 #
 # Environment: LAUNCHER_BUILD_ROOT (default build/; made when missing), LAUNCHER_JOBS (default 2).
 set -eu
-# A relative build root means the caller's folder, not the repository's.
-out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
+out=$(launcher_build_root)
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
 . scripts/wine-env.sh
-mkdir -p "$out"
 # The x64 preset's tree, the one the test command builds and tests too.
 cmake --preset x64 -B "$out/x64" >"$out/x64.configure.log" 2>&1 ||
   { cat "$out/x64.configure.log"; exit 1; }

@@ -9,24 +9,25 @@
 # twice), then "N runs, M violations, K listed, R re-planned, S restarted, H harness failures"
 # and "N runs, M violations" (harness failures counted in). Exit 1 when there is a violation.
 #
+# usage: scripts/fault-sweep.sh [--sampled | --count | --self-check] [--flow install|cleanup]
 #   scripts/fault-sweep.sh              the full sweep
 #   scripts/fault-sweep.sh --sampled    the test command's sampled sweep
 #   scripts/fault-sweep.sh --count      the counting runs' summary only
 #   scripts/fault-sweep.sh --self-check the mechanism's self-check
 # Further arguments go to the runner (--flow install|cleanup).
 #
-# Environment: LAUNCHER_BUILD_ROOT (default build/), LAUNCHER_JOBS, LAUNCHER_X64_TOOLCHAIN,
-# WINE, WINESERVER.
+# Environment: LAUNCHER_BUILD_ROOT (default build/; made when missing), LAUNCHER_JOBS,
+# LAUNCHER_X64_TOOLCHAIN, WINE, WINESERVER.
 set -eu
-# A relative build root means the caller's folder, not the repository's (as in test.sh).
-out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
+out=$(launcher_build_root)
 cd "$(dirname "$0")/.."
 root=$PWD
 tree=$out/x64
 mode=--all
 if [ $# -gt 0 ] && [[ $1 == --* ]] && [ "$1" != --flow ]; then mode=$1; shift; fi
 scripts/ensure-deps.sh
-mkdir -p "$out"
 # The x64 tree with the lane switched on (an existing tree keeps its other settings).
 if [ ! -f "$tree/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_FAULT_LANE=ON \

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Fuzzes each target for the given number of seconds (default 60) with AddressSanitizer and
+# usage: scripts/fuzz.sh [SECONDS]
+# Fuzzes each target for SECONDS (default 60) with AddressSanitizer and
 # UndefinedBehaviorSanitizer, starting from the committed corpus. New inputs stay in
-# build/fuzz/work; a crash leaves its input in build/fuzz/crashes. Prints executions per target.
+# <build root>/fuzz/work; a crash leaves its input in <build root>/fuzz/crashes. Prints one line
+# per target: "fuzz_<name>: clean|FAILED, <seconds> s, <n> executions".
+#
+# Environment: LAUNCHER_BUILD_ROOT (default build/; made when missing), LAUNCHER_JOBS (default 2).
 set -eu
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
+seconds=${1:-60}
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: SECONDS must be a whole number above 0, not '$seconds'" >&2; exit 2; }
+out=$(launcher_build_root)/fuzz
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${LAUNCHER_BUILD_ROOT:-$root/build}/fuzz
-seconds=${1:-60}
 scripts/ensure-deps.sh
 cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAUNCHER_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
+# usage: scripts/inspect-product.sh --version V --manifest-version V --version-letter L [OPTIONS]
+#        EXE ARCH [PAYLOAD_DIR]
 # Inspects a built launcher without running it: the file format and subsystem, the DLLs it
 # imports (system DLLs only: a runtime DLL beside the product would be missing on the user's
 # machine), its resources and versions (tools/inspect_product.py) and, for a signed build, its
 # Authenticode signature (osslsigncode verify).
 #
-# usage: inspect-product.sh [OPTIONS] EXE ARCH [PAYLOAD_DIR]
 #   ARCH         x86 (PE32, i386) or x64 (PE32+, x86-64)
 #   PAYLOAD_DIR  compare every raw-data resource with the file it was built from
 # OPTIONS, passed on to tools/inspect_product.py:
 #   --version V --manifest-version V --version-letter L   the versions the build was given
+#                (needed: each is compared with the image; a built tree's product_inspection
+#                test passes its own)
 #   --oldest-system-exports DIR   every imported function must be on DIR's per-DLL lists
 #   --signed     the build signed the image: its signature must verify
 # OBJDUMP names the objdump to use (default: the mingw-w64 one for ARCH).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/build-root.sh"
+answer_help "$0" "$@"
 usage="usage: inspect-product.sh [OPTIONS] EXE ARCH [PAYLOAD_DIR]"
 options=()
 signed=0

@@ -4,13 +4,13 @@
 # product, SHA256SUMS and a plain-text release report into the output folder.
 #
 # usage: release.sh --payload DIR [--sign PKCS12] [--out DIR] [-DNAME=VALUE ...]
-#   --payload DIR  the payload folder, laid out as README's "Building with your own payload" says
+#   --payload DIR  the payload folder, laid out as docs/release.md's "The payload folder" says
 #   --sign PKCS12  sign with this PKCS#12 file; its password in LAUNCHER_SIGN_PASSWORD
 #   --out DIR      the output folder; it must not exist yet (default: <build root>/release)
 #   -DNAME=VALUE   a cache setting for both builds, e.g. -DLAUNCHER_VERSION=8.7.1.0
 # Environment:
 #   LAUNCHER_BUILD_ROOT  the two builds go to <root>/release-builds, kept for their logs
-#                        (default build/)
+#                        (default build/; made when missing)
 #   LAUNCHER_JOBS        parallel jobs (default 2)
 #   SOURCE_DATE_EPOCH    the signing time (default: the last commit's time, else now); there is
 #                        no timestamp server, so the same key signs the same image the same way
@@ -18,6 +18,7 @@
 # The output folder is written as a hidden sibling and renamed at the very end: a failed release
 # leaves no output folder. The payload and the key are checked before anything is built.
 set -eu
+. "$(dirname "$0")/lib/build-root.sh"
 usage="usage: release.sh --payload DIR [--sign PKCS12] [--out DIR] [-DNAME=VALUE ...]"
 die() { echo "release: FAILED: $*" >&2; exit 1; }
 # Paths given relative to the caller's folder, taken before leaving it.
@@ -36,12 +37,12 @@ while [ $# -gt 0 ]; do
       esac
       shift 2 ;;
     -D?*=*) defines+=("$1"); shift ;;
-    -h | --help) echo "$usage"; exit 0 ;;
+    -h | --help) script_usage "$0"; exit 0 ;;
     *) die "unknown argument '$1'; $usage" ;;
   esac
 done
 [ -n "$payload" ] || die "no --payload given; $usage"
-build_root=$(absolute "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
+build_root=$(launcher_build_root)
 outdir=${outdir:-$build_root/release}
 jobs=${LAUNCHER_JOBS:-2}
 cd "$(dirname "$0")/.."

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
+# usage: scripts/test-x86-guest.sh
 # The x86 guest lane: the shipped 32-bit launcher, end to end, in a 32-bit Wine inside a small
 # Debian guest that qemu boots with its own kernel (this machine's kernel runs no 32-bit code).
 # Builds the product (build folder x86) and the 32-bit Wine tests, makes or reuses the cached
 # guest image (scripts/guest-image.sh), boots it once with the tests on a 9p share, and ends
 # with "N passed, M failed". GUEST_TEST_FILTER narrows the main run to a gtest filter.
+#
+# Environment: LAUNCHER_BUILD_ROOT (default build/; made when missing; a relative one is taken
+# from the caller's folder), LAUNCHER_JOBS, GUEST_TEST_FILTER, GUEST_BOOT_TIMEOUT,
+# LAUNCHER_GUEST_CACHE.
 set -eu
-# A relative build root means the caller's folder, not the repository's (as in test.sh).
-out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
+out=$(launcher_build_root)
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${LAUNCHER_JOBS:-2}
@@ -15,7 +21,6 @@ boot_timeout=${GUEST_BOOT_TIMEOUT:-$([ -n "${GUEST_TEST_FILTER:-}" ] && echo 360
 start=$(date +%s)
 scripts/ensure-deps.sh
 scripts/guest-deps.sh
-mkdir -p "$out"
 
 # The image is mirror-bound and the build is processor-bound: both at once.
 scripts/guest-image.sh >"$out/guest-image.path" 2>"$out/guest-image.log" &

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# usage: scripts/test.sh
 # Builds everything and runs every test: native unit tests (plain and with sanitizers), the
 # x86-64 build's tests under Wine, and the inspection and build tests of the 32-bit product.
 #
@@ -10,22 +11,23 @@
 # Each tree is configured by its CMake preset (CMakePresets.json) into <build root>/<tree>.
 #
 # Environment:
-#   LAUNCHER_BUILD_ROOT    where the trees go (default: build/; made when missing)
+#   LAUNCHER_BUILD_ROOT    where the trees go (default: build/; made when missing; a relative
+#                          one is taken from the caller's folder)
 #   LAUNCHER_JOBS          parallel jobs (default 2)
 #   LAUNCHER_TREES         the trees to build and test (default: native native-sanitized x64 x86)
 #   LAUNCHER_X64_TOOLCHAIN, LAUNCHER_X86_TOOLCHAIN   toolchain files of the cross trees, in
 #                          place of their presets' ones
 #   WINE, WINESERVER       the Wine the x64 tree's tests run under (scripts/wine-env.sh)
 set -eu
-# A relative build root means the caller's folder, not the repository's.
-out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
+out=$(launcher_build_root)
 export LAUNCHER_BUILD_ROOT=$out  # the scripts started below take it as it is meant here
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${LAUNCHER_JOBS:-2}
 selected=" ${LAUNCHER_TREES:-native native-sanitized x64 x86} "
 scripts/ensure-deps.sh
-mkdir -p "$out"
 start=$(date +%s)
 # The x86 guest lane's image is mirror-bound: it is made (or found cached) while the trees build.
 case "${LAUNCHER_SKIP_GUEST:-}$selected" in
