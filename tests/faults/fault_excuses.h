@@ -61,9 +61,9 @@ const Excuse* FindExcuse(Allowance allowance, const char* flow, const MetFault& 
 // Whether the row's code rule holds for `code` (`unfaulted`: the unfaulted run's code).
 bool CodeAllowed(const Excuse& excuse, unsigned long code, unsigned long unfaulted);
 
-// A sharing violation, access denied or a folder not yet empty (Win32 or NTSTATUS) from a call
-// that opens, deletes or changes an entry: what the hold of a scanner or of a program just ended
-// gives for a moment, which the launcher retries.
+// A sharing violation, access denied, lock violation or a folder not yet empty (Win32 or
+// NTSTATUS) from any call: what the hold of a scanner or of a program just ended gives for a
+// moment, which the launcher retries.
 bool IsTransientHold(const MetFault& fault);
 
 // Whether the fault falls in the end-of-run removal.
