@@ -43,7 +43,7 @@ struct Excuse {
   const char* functions;  // the faulted functions, separated by spaces; "*" any
   const char* caller;     // the caller's name starts with this; "" any
   Span span;
-  bool transientErrors;  // also for a transient error (sharing violation, access denied, not empty)
+  bool transientErrors;  // also for a transient error (IsTransientHold)
   unsigned long code;    // the code the run must end with, kUnfaultedCode, or 0xFFFFFFFE for any
   const char* rule;      // the launcher's rule this allowance stands for
 };
