@@ -6,9 +6,9 @@
 #   fault_runner    starts the runs, chooses the positions, checks each run
 #   fault_symbols_launcher   the launcher linked again from the same objects without -s: its
 #                   symbols name the call sites (the runner checks that its code is the same)
-#   fault_planted_launcher   a launcher from the same sources with planted faults (a payload
-#                   write, a removal call, a stream write whose failure it ignores) that the
-#                   self-check shows the sweep catches
+#   fault_planted_launcher   a launcher from the same sources with planted faults (failures
+#                   it ignores or mishandles, tests/faults/planted_fault.h) that the self-check
+#                   shows the sweep catches, each for the invariant it breaks
 # The test fault_sweep_sampled runs the sampled sweep; scripts/fault-sweep.sh the full one.
 set(FAULTS_DIR ${CMAKE_SOURCE_DIR}/tests/faults)
 set(FAULTS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/faults)
@@ -53,7 +53,8 @@ set_target_properties(fault_symbols_launcher PROPERTIES LAUNCHER_PRODUCT_CODE ON
 # The objects built here take the place of the library's copies at link time.
 add_executable(fault_planted_launcher WIN32 ${PACKAGER_EXECUTABLE_SOURCES} ${LAUNCHER_RESOURCE_SOURCES}
   ${PACKAGER_DIR}/payload/resource_extraction_win32.cpp ${PACKAGER_DIR}/folders/nt_files_win32.cpp
-  ${PACKAGER_DIR}/ports/ports_file_win32.cpp)
+  ${PACKAGER_DIR}/ports/ports_file_win32.cpp ${PACKAGER_DIR}/control_window_win32.cpp
+  ${PACKAGER_DIR}/folders/tree_removal_win32.cpp ${PACKAGER_DIR}/install_flow.cpp)
 target_compile_options(fault_planted_launcher PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS} ${LAUNCHER_WARNINGS}
   "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${FAULTS_DIR}/planted_fault.h>")
 target_link_options(fault_planted_launcher PRIVATE -municode -Wl,--gc-sections)

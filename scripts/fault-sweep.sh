@@ -14,7 +14,8 @@
 #   scripts/fault-sweep.sh --sampled    the test command's sampled sweep
 #   scripts/fault-sweep.sh --count      the counting runs' summary only
 #   scripts/fault-sweep.sh --self-check the mechanism's self-check
-# Further arguments go to the runner (--flow install|cleanup).
+# Further arguments go to the runner (--flow install|cleanup, --removal: the end-of-run removal's
+# positions only, e.g. scripts/fault-sweep.sh --all --removal).
 #
 # Environment: LAUNCHER_BUILD_ROOT (default build/; made when missing), LAUNCHER_JOBS,
 # LAUNCHER_X64_TOOLCHAIN, WINE, WINESERVER.

@@ -195,9 +195,20 @@ void InstallCases() {
        {"DeleteFileW", "RemoveTree", "ERROR_ACCESS_DENIED", 55}, 0, true, true, "5"},
       {"removal, sharing violation, folder gone, code changed to 1001",
        {"NtOpenFile", "RemoveTree", "FAULT_STATUS_SHARING_VIOLATION", 60}, 1001, true, false, "2"},
-      // A query through a handle the launcher holds meets no one's hold: a lasting error.
-      {"removal, access denied on a held handle's query, folder stayed, code stands",
-       {"NtQueryInformationFile", "IdentifyOpenEntry", "FAULT_STATUS_ACCESS_DENIED", 60}, 0, true, true, ""},
+      // Whatever call meets it, one transient error in the removal is retried away: no call's
+      // transient error is a reason for the folder to stay.
+      {"removal, access denied on a held handle's query, folder stayed",
+       {"NtQueryInformationFile", "IdentifyOpenEntry", "FAULT_STATUS_ACCESS_DENIED", 60}, 0, true, true, "5"},
+      {"removal, access denied on a held handle's query, folder gone, code stands",
+       {"NtQueryInformationFile", "IdentifyOpenEntry", "FAULT_STATUS_ACCESS_DENIED", 60}, 0, true, false, ""},
+      {"removal, access denied listing a folder, folder stayed",
+       {"NtQueryDirectoryFile", "ListFolderEntries", "FAULT_STATUS_ACCESS_DENIED", 60}, 0, true, true, "5"},
+      {"removal, access denied reading a handle's information, folder stayed",
+       {"GetFileInformationByHandle", "RemoveTree", "ERROR_ACCESS_DENIED", 60}, 0, true, true, "5"},
+      {"removal, lock violation, folder stayed",
+       {"WriteFile", "RemoveTree", "ERROR_LOCK_VIOLATION", 60}, 0, true, true, "5"},
+      {"removal, folder not yet empty, folder stayed",
+       {"RemoveDirectoryW", "RemoveTree", "ERROR_DIR_NOT_EMPTY", 60}, 0, true, true, "5"},
       // A lasting error in the removal may leave the folder, never change the code.
       {"removal, cannot delete, folder stayed, code stands",
        {"NtSetInformationFile", "RemoveTree", "FAULT_STATUS_CANNOT_DELETE", 60}, 0, true, true, ""},

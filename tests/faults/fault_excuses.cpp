@@ -85,11 +85,8 @@ bool InSpan(Span span, const MetFault& fault, const RunResult& run, long removal
 }  // namespace
 
 bool IsTransientHold(const MetFault& fault) {
-  // The calls another program's hold can fail: opening an entry, and deleting or changing it. A
-  // query through a handle the launcher already holds meets no one else's hold.
-  static const char* const kHeldCalls[] = {
-      "NtCreateFile", "NtOpenFile",       "NtSetInformationFile", "CreateFileW",
-      "DeleteFileW",  "RemoveDirectoryW", "SetFileAttributesW",   "SetFileInformationByHandle"};
+  // Any call: another program's hold shows as one of these wherever the launcher meets it, at
+  // the open or at a query or change through a handle it already has.
   static const char* const kHoldErrors[] = {"ERROR_SHARING_VIOLATION",
                                             "ERROR_ACCESS_DENIED",
                                             "ERROR_LOCK_VIOLATION",
@@ -97,11 +94,9 @@ bool IsTransientHold(const MetFault& fault) {
                                             "FAULT_STATUS_SHARING_VIOLATION",
                                             "FAULT_STATUS_ACCESS_DENIED",
                                             "FAULT_STATUS_DIRECTORY_NOT_EMPTY"};
-  bool held = false;
-  for (const char* call : kHeldCalls) held |= fault.function == call;
   bool error = false;
   for (const char* name : kHoldErrors) error |= fault.error == name;
-  return held && error;
+  return error;
 }
 
 bool InRemoval(const MetFault& fault, long removalStart) { return removalStart > 0 && fault.n >= removalStart; }

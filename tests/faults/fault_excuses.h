@@ -43,7 +43,7 @@ struct Excuse {
   const char* functions;  // the faulted functions, separated by spaces; "*" any
   const char* caller;     // the caller's name starts with this; "" any
   Span span;
-  bool transientErrors;  // also for a transient error (sharing violation, access denied, not empty)
+  bool transientErrors;  // also for a transient error (IsTransientHold)
   unsigned long code;    // the code the run must end with, kUnfaultedCode, or 0xFFFFFFFE for any
   const char* rule;      // the launcher's rule this allowance stands for
 };
@@ -61,9 +61,9 @@ const Excuse* FindExcuse(Allowance allowance, const char* flow, const MetFault& 
 // Whether the row's code rule holds for `code` (`unfaulted`: the unfaulted run's code).
 bool CodeAllowed(const Excuse& excuse, unsigned long code, unsigned long unfaulted);
 
-// A sharing violation, access denied or a folder not yet empty (Win32 or NTSTATUS) from a call
-// that opens, deletes or changes an entry: what the hold of a scanner or of a program just ended
-// gives for a moment, which the launcher retries.
+// A sharing violation, access denied, lock violation or a folder not yet empty (Win32 or
+// NTSTATUS) from any call: what the hold of a scanner or of a program just ended gives for a
+// moment, which the launcher retries.
 bool IsTransientHold(const MetFault& fault);
 
 // Whether the fault falls in the end-of-run removal.

@@ -7,7 +7,8 @@
 //   fault_runner --count        the counting runs and their summary only
 //   fault_runner --one <function> <call site, hex> <k> <error> --flow <flow>
 //                               one run with that fault: its violations and its calls
-// Options: --flow install|cleanup (one flow only), --launcher <path> (another launcher).
+// Options: --flow install|cleanup (one flow only), --launcher <path> (another launcher),
+// --removal (only the positions in the end-of-run removal: the calls after the flow's last step).
 // Environment: LAUNCHER_EXE, LAUNCHER_PAYLOAD_DIR, LAUNCHER_SCRATCH_DIR, FAULT_PLAN_DLL,
 // FAULT_SYMBOLS_EXE (the unstripped copy naming call sites), FAULT_PLANTED_EXE, FAULT_PINNED
 // (the pinned rows' file).
@@ -226,6 +227,7 @@ int SelfCheck(const Setting& setting);
 int wmain(int argc, wchar_t** argv) {
   std::wstring mode = L"--sampled";
   std::wstring onlyFlow;
+  bool onlyRemoval = false;
   Setting setting = SettingFromEnvironment();
   Plan one;
   for (int i = 1; i < argc; ++i) {
@@ -236,6 +238,8 @@ int wmain(int argc, wchar_t** argv) {
       i += 4;
     } else if (arg == L"--flow" && i + 1 < argc) {
       onlyFlow = argv[++i];
+    } else if (arg == L"--removal") {
+      onlyRemoval = true;
     } else if (arg == L"--launcher" && i + 1 < argc) {
       setting.launcher = argv[++i];
     } else {
@@ -285,9 +289,18 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (mode == L"--count") continue;
     std::vector<std::string> notes;
-    const std::vector<Position> positions =
+    std::vector<Position> positions =
         mode == L"--all" ? AllPositions(counted.run.calls, counted.names)
                          : SampledPositions(counted.run.calls, counted.names, pinned, flow.name, notes);
+    if (onlyRemoval) {
+      std::vector<Position> removal;
+      for (const Position& position : positions) {
+        if (position.n >= counted.baseline.removalStart) removal.push_back(position);
+      }
+      std::printf("%s: %zu of %zu positions in the end-of-run removal (from call %ld)\n", flow.name, removal.size(),
+                  positions.size(), counted.baseline.removalStart);
+      positions.swap(removal);
+    }
     for (const std::string& note : notes) std::printf("%s\n", note.c_str());
     const Tally before = tally;
     Sweep(setting, flow, counted, positions, tally, mode == L"--sampled-verbose");
@@ -333,10 +346,10 @@ int wmain(int argc, wchar_t** argv) {
 
 namespace {
 
-// With no fault, every run is a success; each planted fault of the planted copy (a payload
-// write, a file creation handed out through GetProcAddress, a stream write) is caught at its
-// positions, while the same positions of the product pass; the copy's imports more fail its
-// counting run.
+// With no fault, every run is a success; each planted fault of the planted copy
+// (planted_fault.h) is caught at its positions for the invariant it breaks, while the same
+// positions of the product pass; the copy's imports more fail its counting run. Invariants 1, 2,
+// 5 and 6 each have a plant of their own; 3 and 4 share the payload ones.
 int SelfCheck(const Setting& setting) {
   int passed = 0;
   int failed = 0;
@@ -368,17 +381,29 @@ int SelfCheck(const Setting& setting) {
 
   // Each planted fault: the copy is caught at the planted call's positions, the product passes
   // at the same positions.
+  // Where in the run the faulted calls are taken from.
+  enum class Span {
+    Whole,
+    BeforePortsFile,  // after the first payload write, before PORTS.dat is written
+    Removal,          // the end-of-run removal
+  };
   struct PlantedCase {
     const char* kind;      // FAULT_PLANTED
     const char* function;  // the call faulted
     bool fileCreations;    // only the calls followed by a payload write (files, not folders)
+    Span span;
     std::vector<const char*> errors;
     const char* caught;    // the invariants one of which the copy must break
   };
   const PlantedCase cases[] = {
-      {"write", "WriteFile", false, {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}, "34"},
-      {"create", "NtCreateFile", true, {"FAULT_STATUS_ACCESS_DENIED"}, "34"},
-      {"stream", "fwrite", false, {"FAULT_ENOSPC"}, "34"},
+      {"write", "WriteFile", false, Span::Whole, {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}, "34"},
+      {"create", "NtCreateFile", true, Span::Whole, {"FAULT_STATUS_ACCESS_DENIED"}, "34"},
+      {"stream", "fwrite", false, Span::Whole, {"FAULT_ENOSPC"}, "34"},
+      {"end", "PostMessageW", false, Span::Whole, {"ERROR_NOT_ENOUGH_QUOTA"}, "1"},
+      {"code", "GetMessageW", false, Span::Whole, {"ERROR_INVALID_WINDOW_HANDLE"}, "2"},
+      {"final", "NtSetInformationFile", false, Span::Removal,
+       {"FAULT_STATUS_SHARING_VIOLATION", "FAULT_STATUS_ACCESS_DENIED"}, "5"},
+      {"markers", "malloc", false, Span::BeforePortsFile, {"FAULT_ENOMEM"}, "6"},
   };
   for (const PlantedCase& c : cases) {
     SetEnvironmentVariableW(L"FAULT_PLANTED", Wide(c.kind).c_str());
@@ -395,9 +420,16 @@ int SelfCheck(const Setting& setting) {
           "counting run: " + (copy.violations.empty() ? std::string("no violation") : copy.violations.front()));
     auto callsOf = [&](const Counted& counted) {
       std::vector<std::size_t> found;
+      bool payloadWritten = false;
+      bool portsWritten = false;
       for (std::size_t i = 0; i < counted.run.calls.size(); ++i) {
         const Call& call = counted.run.calls[i];
-        if (call.function != c.function) continue;
+        portsWritten |= call.function == "fwrite";
+        const bool inSpan = c.span == Span::Whole ||
+                            (c.span == Span::BeforePortsFile && payloadWritten && !portsWritten) ||
+                            (c.span == Span::Removal && call.n >= counted.baseline.removalStart);
+        payloadWritten |= call.function == "WriteFile";
+        if (call.function != c.function || !inSpan) continue;
         bool written = !c.fileCreations;
         for (std::size_t j = i + 1; j < counted.run.calls.size() && !written; ++j) {
           if (counted.run.calls[j].function == c.function) break;
@@ -412,6 +444,8 @@ int SelfCheck(const Setting& setting) {
     check(!copyCalls.empty() && copyCalls.size() == productCalls.size(),
           std::string("both make the same number of ") + c.function + " calls" +
               (c.fileCreations ? " that create payload files" : "") +
+              (c.span == Span::Removal ? " in the removal" : "") +
+              (c.span == Span::BeforePortsFile ? " between the payload and PORTS.dat" : "") +
               " (" + std::to_string(copyCalls.size()) + ", " + std::to_string(productCalls.size()) + ")");
     if (copyCalls.empty() || copyCalls.size() != productCalls.size()) continue;
     auto planFor = [](const Counted& counted, const std::vector<SiteName>& names, std::size_t i, const char* error) {
@@ -429,13 +463,18 @@ int SelfCheck(const Setting& setting) {
         SetEnvironmentVariableW(L"FAULT_PLANTED", nullptr);
         const MetFault copyFault = FaultAt(copy.run, copyNames, copyPlan);
         const std::vector<std::string> found = CheckRun(install, copy.baseline, caught, &copyFault);
-        bool broken = false;
-        for (const std::string& v : found) broken |= !v.empty() && std::strchr(c.caught, v[0]) != nullptr;
+        // Caught for the invariant the plant breaks, whatever else the run broke.
+        const std::string* targeted = nullptr;
+        for (const std::string& v : found) {
+          if (targeted == nullptr && !v.empty() && std::strchr(c.caught, v[0]) != nullptr) targeted = &v;
+        }
+        const bool broken = targeted != nullptr;
         const std::string which = std::string(c.function) + " " + std::to_string(k + 1) + " of " +
                                   std::to_string(copyCalls.size()) + " " + error;
         check(CheckMeeting(copyPlan, caught).kind == Meeting::Met && broken,
               std::string("planted copy (") + c.kind + "), " + which + ": caught (" + std::to_string(found.size()) +
-                  " violations: " + (found.empty() ? std::string("none") : found.front()) + ")");
+                  " violations: " + (targeted != nullptr ? *targeted : found.empty() ? std::string("none") : found.front()) +
+                  ")");
         const Plan productPlan = planFor(product, productNames, productCalls[k], error);
         const RunResult clean = RunFlow(setting, install, productPlan);
         const MetFault productFault = FaultAt(product.run, productNames, productPlan);

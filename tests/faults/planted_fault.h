@@ -1,19 +1,30 @@
 // The self-check's planted faults, forced into one test-only copy of the launcher
-// (fault_planted_launcher in cmake/FaultTests.cmake), never into the product. Each ignores what
-// one kind of intercepted call reports, and only when the environment variable FAULT_PLANTED
-// names it, so the copy behaves as the product until a fault meets the planted place:
+// (fault_planted_launcher in cmake/FaultTests.cmake), never into the product. Each ignores or
+// mishandles what one kind of intercepted call reports, and only when the environment variable
+// FAULT_PLANTED names it, so the copy behaves as the product until a fault meets the planted
+// place:
 //   write     every WriteFile reports that it wrote everything (an import rewritten in place)
 //   create    a payload file that NtCreateFile (handed out through GetProcAddress) failed to
 //             create is taken as created, its bytes written to NUL
 //   stream    a failed fwrite of PORTS.dat leaves no error indicator (a C runtime stream call)
+//   end       a failed post of the final loop's end message is taken as posted: the loop waits
+//             for a message that never comes
+//   code      a failed GetMessageW in the final loop leaves its error as the run's exit code
+//   final     a transient hold met by the tree removal is taken as lasting: nothing is retried,
+//             so one sharing violation at the end of the run leaves the work folder
+//   markers   the install flow does not look at an allocation that failed before the setup:
+//             the setup's own start check refuses it, but the driver-mode markers are written
 // The copy reads the variable with GetEnvironmentVariableA (and clears a stream's error with
 // clearerr), imports the product does not have: the counting run must name them as calls on
 // neither list.
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "retry_policy.h"
 
 inline bool PlantedFault(const char* kind) {
   char value[32] = {};
@@ -62,3 +73,25 @@ inline size_t PlantedFwrite(const void* bytes, size_t size, size_t count, FILE* 
 }
 }  // namespace std
 #define fwrite(bytes, size, count, stream) PlantedFwrite(bytes, size, count, stream)
+
+inline BOOL PlantedPostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const BOOL posted = ::PostMessageW(window, message, wParam, lParam);
+  return posted || !PlantedFault("end") ? posted : TRUE;
+}
+#define PostMessageW PlantedPostMessageW
+
+extern std::int32_t ControlExitCode;  // the code the final loop returns (control_window_win32.cpp)
+inline BOOL PlantedGetMessageW(MSG* message, HWND window, UINT first, UINT last) {
+  const BOOL got = ::GetMessageW(message, window, first, last);
+  if (got == -1 && PlantedFault("code")) ControlExitCode = static_cast<std::int32_t>(GetLastError());
+  return got;
+}
+#define GetMessageW PlantedGetMessageW
+
+inline bool PlantedIsTransientHoldError(std::uint32_t windowsError) {
+  return !PlantedFault("final") && IsTransientHoldError(windowsError);
+}
+#define IsTransientHoldError(windowsError) PlantedIsTransientHoldError(windowsError)
+
+// The flow's own check of the memory (InstallFlowSteps::memoryRanShort) before the setup.
+#define memoryRanShort() memoryRanShort() && !PlantedFault("markers")

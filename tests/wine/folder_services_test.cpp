@@ -236,6 +236,44 @@ TEST_F(FolderServices, DeleteFolderTreeGoesOnAfterAnEntryThatStays) {
   EXPECT_EQ(Snapshot(Path(L"tree")), (Tree{L".", L"sub1\\", L"sub1\\b.txt"}));
 }
 
+
+// The query that checks an opened entry is refused once: a hold of someone else's is retried
+// away, any other error keeps the entry (and the folders above it).
+TEST_F(FolderServices, DeleteFolderTreeRetriesAnEntryWhoseCheckWasRefusedForAMoment) {
+  const struct {
+    const char* name;
+    DWORD error;
+    bool treeGoes;
+  } cases[] = {
+      {"access denied", ERROR_ACCESS_DENIED, true},
+      {"sharing violation", ERROR_SHARING_VIOLATION, true},
+      {"lock violation", ERROR_LOCK_VIOLATION, true},
+      {"invalid parameter", ERROR_INVALID_PARAMETER, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(Path(L"tree"), kThreeLevelTree);
+    const std::wstring refused = Path(L"tree\\sub1\\sub2\\c.txt");
+    RecordedCalls calls;
+    std::wstring lastOpened;
+    int refusals = 0;
+    calls.beforeOpen = [&](const std::wstring& path) { lastOpened = path; };
+    calls.identify = [&](HANDLE entry, EntryIdentity& identity) {
+      if (lastOpened == refused && refusals++ == 0) {
+        SetLastError(c.error);
+        return false;
+      }
+      return IdentifyHandle(entry, identity);
+    };
+
+    DeleteFolderTree(Path(L"tree"));
+
+    EXPECT_EQ(refusals > 1, c.treeGoes) << refusals;  // tried again only after a hold
+    EXPECT_EQ(Snapshot(Path(L"tree")),
+              c.treeGoes ? Tree{} : (Tree{L".", L"sub1\\", L"sub1\\sub2\\", L"sub1\\sub2\\c.txt"}));
+    RemoveTree(Path(L"tree"));
+  }
+}
 TEST_F(FolderServices, RemovalsLeaveDrivesSharesAndMissingFoldersAlone) {
   RecordedCalls calls;
   calls.refuseAll = true;

@@ -27,6 +27,18 @@ class HostileFileSystem : public ::testing::Test {
     return RunProcess(LauncherRunOptions(args, temp, temp_ + L"\\report.txt", std::move(env)));
   }
   std::wstring WorkFolder() const { return LauncherWorkFolder(); }
+  // The folders moved aside beside the work folder ("{product code}.*.old").
+  std::vector<std::wstring> MovedAside() const {
+    std::vector<std::wstring> aside;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((WorkFolder() + L".*.old").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do aside.push_back(SystemTempFolder() + L"\\" + data.cFileName);
+      while (FindNextFileW(find, &data));
+      FindClose(find);
+    }
+    return aside;
+  }
   std::vector<std::string> ReportedFiles() const {
     std::vector<std::string> files;
     const Report report = ReadReport(temp_ + L"\\report.txt");
@@ -52,14 +64,7 @@ TEST_F(HostileFileSystem, LeftoversInTheWorkFolderNeverReachTheSetup) {
   for (const std::string& file : files) EXPECT_NE(file, "version.dll");
   EXPECT_FALSE(FolderExists(WorkFolder()));
   // The leftover was moved aside whole, never walked: one sibling holds it as it was.
-  std::vector<std::wstring> aside;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((WorkFolder() + L".*.old").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do aside.push_back(SystemTempFolder() + L"\\" + data.cFileName);
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
+  const std::vector<std::wstring> aside = MovedAside();
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadFileBytes(aside[0] + L"\\version.dll"), "planted");
   EXPECT_EQ(ReadFileBytes(aside[0] + L"\\pqusb\\Setup.exe"), "planted");
@@ -200,15 +205,86 @@ TEST_F(HostileFileSystem, TheWorkFolderCannotBeRenamedDuringAWholeRun) {
   }
 }
 
-// Another program holds a leftover at the work folder's place (a scanner looking at it): a
-// hold of a few hundred milliseconds is waited out, one longer than the bound ends with 1001
-// before anything is written.
+// Whether `process` has a handle open to the file or folder at `path` (a Windows path, compared
+// without regard to case). Every handle of the system is listed; the process's own are copied
+// over and asked for their path.
+bool ProcessHoldsHandleTo(HANDLE process, const std::wstring& path) {
+  struct HandleEntry {
+    PVOID object;
+    ULONG_PTR processId;
+    ULONG_PTR handle;
+    ULONG access;
+    USHORT creatorBackTraceIndex;
+    USHORT objectTypeIndex;
+    ULONG attributes;
+    ULONG reserved;
+  };
+  struct HandleList {
+    ULONG_PTR count;
+    ULONG_PTR reserved;
+    HandleEntry entries[1];
+  };
+  using QuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<QuerySystemInformationFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  constexpr ULONG kSystemExtendedHandleInformation = 64;
+  constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+  std::vector<char> buffer(1 << 20);
+  ULONG needed = 0;
+  LONG status = kInfoLengthMismatch;
+  while (query != nullptr && buffer.size() <= (64u << 20) &&
+         (status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                         &needed)) == kInfoLengthMismatch) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (status < 0) return false;
+  const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
+  const DWORD id = GetProcessId(process);
+  for (ULONG_PTR i = 0; i < list->count; ++i) {
+    if (list->entries[i].processId != id) continue;
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(list->entries[i].handle), GetCurrentProcess(), &copy, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
+      continue;
+    }
+    wchar_t name[1024];
+    const DWORD length = GetFinalPathNameByHandleW(copy, name, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(copy);
+    if (length == 0 || length >= 1024) continue;
+    std::wstring held(name, length);
+    if (held.rfind(L"\\\\?\\", 0) == 0) held.erase(0, 4);
+    if (_wcsicmp(held.c_str(), path.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+// The entries under `folder`, as paths relative to it (a folder's with a trailing backslash).
+std::vector<std::wstring> EntriesUnder(const std::wstring& folder) {
+  std::vector<std::wstring> found;
+  for (const std::wstring& name : FolderEntries(folder)) {
+    const std::wstring path = folder + L"\\" + name;
+    if (!FolderExists(path)) {
+      found.push_back(name);
+      continue;
+    }
+    found.push_back(name + L"\\");
+    for (const std::wstring& inner : EntriesUnder(path)) found.push_back(name + L"\\" + inner);
+  }
+  return found;
+}
+
+// Another program holds a leftover at the work folder's place (a scanner looking at it): a hold
+// of a few hundred milliseconds is waited out, one longer than the bound ends with 1001 before
+// anything is written. The holder cannot see the launcher's open fail (the system tells no one,
+// and Wine has no oplocks to break), so it records that the hold was met from what it can see:
+// the launcher has the base folder open, and while it does, the leftover stays where it was for
+// a good part of the bound.
 TEST_F(HostileFileSystem, ALeftoverHeldBrieflyIsWaitedOutOneHeldLongerEndsWith1001) {
   const struct {
     const char* name;
-    DWORD holdMs;
+    bool releasedWhenMet;  // false: held until the run has ended
     DWORD expected;
-  } cases[] = {{"held 400 ms", 400, 0}, {"held for the whole run", INFINITE, 1001}};
+  } cases[] = {{"held until the launcher met the hold", true, 0}, {"held for the whole run", false, 1001}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CreateDirectoryW(WorkFolder().c_str(), nullptr);
@@ -219,26 +295,39 @@ TEST_F(HostileFileSystem, ALeftoverHeldBrieflyIsWaitedOutOneHeldLongerEndsWith10
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     RunningProcess running;
     ASSERT_TRUE(StartProcess(LauncherRunOptions(L"-s1", temp_, temp_ + L"\\report.txt"), running));
-    if (c.holdMs != INFINITE) {
-      Sleep(c.holdMs);
-      CloseHandle(held);
+    // Met: the launcher is at the work folder's step (it holds the base), and 400 ms later, well
+    // past its first retries, the leftover is still in place with nothing moved aside.
+    const bool atTheStep = WaitUntil([&] { return ProcessHoldsHandleTo(running.info.hProcess, SystemTempFolder()); });
+    bool met = false;
+    if (atTheStep) {
+      Sleep(400);
+      met = ProcessHoldsHandleTo(running.info.hProcess, SystemTempFolder()) &&
+            ReadFileBytes(WorkFolder() + L"\\setup.exe") == "planted" && MovedAside().empty();
     }
+    if (c.releasedWhenMet) CloseHandle(held);
     const ProcessOutcome outcome = WaitForOutcome(running, 60000);
-    if (c.holdMs == INFINITE) CloseHandle(held);
+    if (!c.releasedWhenMet) CloseHandle(held);
+    EXPECT_TRUE(met) << "the launcher never met the hold" << (atTheStep ? "" : " (it never held the base)");
     EXPECT_EQ(outcome.exitCode, c.expected);
     EXPECT_EQ(FileExists(temp_ + L"\\report.txt"), c.expected == 0);
     if (c.expected == 1001) {
       // The leftover is as it was: nothing written into it, nothing taken away.
       EXPECT_EQ(ReadFileBytes(WorkFolder() + L"\\setup.exe"), "planted");
       EXPECT_FALSE(FileExists(WorkFolder() + L"\\data1.cab"));
+    } else {
+      // Moved aside whole once the hold had gone.
+      const std::vector<std::wstring> aside = MovedAside();
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(ReadFileBytes(aside[0] + L"\\setup.exe"), "planted");
     }
-    RemoveTree(WorkFolder());
+    ClearWorkFolderLeftovers();
     DeleteFileW((temp_ + L"\\report.txt").c_str());
   }
 }
 
-// A file of the work folder held a few hundred milliseconds past the setup's end (a scanner,
-// a program the setup started) still goes: the deletion waits it out.
+// A file of the work folder held past the setup's end (a scanner, a program the setup started)
+// still goes: the deletion waits it out. The hold is met when, while it lasts, the removal has
+// taken everything else: only the held file and the folder it keeps are left.
 TEST_F(HostileFileSystem, AFileHeldBrieflyAfterTheSetupStillGoes) {
   const ProcessOptions options = LauncherRunOptions(
       L"-s1", temp_, temp_ + L"\\report.txt", {{L"STANDIN_SETUP_SLEEP_MS", L"1000"}, {L"STANDIN_SETUP_CODES", L"12"}});
@@ -248,10 +337,15 @@ TEST_F(HostileFileSystem, AFileHeldBrieflyAfterTheSetupStillGoes) {
   const std::wstring heldPath = WorkFolder() + L"\\pqusb\\Setup.exe";
   HANDLE file = CreateFileW(heldPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  // The setup ends about 1 s after its report; the deletion then finds the file held.
-  Sleep(1000 + 400);
+  // The setup ends about 1 s after its report; the removal then finds the file held.
+  const bool met = WaitUntil([&] {
+    return EntriesUnder(WorkFolder()) == std::vector<std::wstring>{L"pqusb\\", L"pqusb\\Setup.exe"};
+  });
+  // Held a little longer, so a retry, not the removal's first try, takes the file.
+  Sleep(300);
   CloseHandle(file);
   const ProcessOutcome outcome = WaitForOutcome(running, 60000);
+  EXPECT_TRUE(met) << "the removal never met the held file";
   EXPECT_EQ(outcome.exitCode, 12u);
   EXPECT_FALSE(FolderExists(WorkFolder()));
 }

@@ -12,7 +12,8 @@
 struct FolderServicesCalls {
   // Called with an entry's path right before a tree removal opens it; null in the real table.
   void (*beforeOpen)(const std::wstring& path);
-  // The entry's own attributes and file id, from its handle.
+  // The entry's own attributes and file id, from its handle; false with the Windows error as
+  // the thread's last error.
   bool (*identifyHandle)(HANDLE entry, EntryIdentity& identity);
   // Marks the entry open at `entry` (named `path`) for deletion; a Windows error code.
   DWORD (*markForDeletion)(HANDLE entry, const std::wstring& path);

@@ -307,8 +307,13 @@ bool IdentifyOpenEntry(HANDLE entry, EntryIdentity& identity) {
   NtFileBasicInformation basic = {};
   NtFileInternalInformation internal = {};
   NtIoStatusBlock io = {};
-  if (query(entry, &io, &basic, sizeof basic, kFileBasicInformation) < 0) return false;
-  if (query(entry, &io, &internal, sizeof internal, kFileInternalInformation) < 0) return false;
+  // The error is left for the caller, which retries one that passes.
+  LONG status = query(entry, &io, &basic, sizeof basic, kFileBasicInformation);
+  if (status >= 0) status = query(entry, &io, &internal, sizeof internal, kFileInternalInformation);
+  if (status < 0) {
+    SetLastError(ErrorOf(status));
+    return false;
+  }
   identity.attributes = basic.FileAttributes;
   identity.fileId = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
   identity.fileIdKnown = true;

@@ -68,5 +68,6 @@ DWORD SetHandleAttributes(HANDLE entry, DWORD attributes);
 DWORD RenameThroughHandle(HANDLE entry, HANDLE newParent, const std::wstring& newName);
 
 // The same as IdentifyHandle, from the entry's own basic and internal information through
-// ntdll: no volume query (which a removal entry by entry would pay for every entry).
+// ntdll: no volume query (which a removal entry by entry would pay for every entry). False with
+// the Windows error as the thread's last error.
 bool IdentifyOpenEntry(HANDLE entry, EntryIdentity& identity);

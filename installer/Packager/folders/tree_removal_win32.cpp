@@ -52,7 +52,15 @@ Outcome OpenChecked(HANDLE parent, const std::wstring& path, const ListedEntry& 
   const DWORD error =
       OpenRelative(parent, entry.name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, kNtFileOpen, false, nullptr, opened);
   if (error != ERROR_SUCCESS) return OutcomeOfError(error);
-  if (!calls.identifyHandle(opened, own) || !SameEntry(entry.listed, own)) {
+  SetLastError(ERROR_SUCCESS);
+  if (!calls.identifyHandle(opened, own)) {
+    // Refused for a moment (a scanner's hold shows here too): retried like the open.
+    const DWORD identifyError = GetLastError();
+    CloseHandle(opened);
+    opened = nullptr;
+    return IsTransientHoldError(identifyError) ? Outcome::Held : Outcome::Stuck;
+  }
+  if (!SameEntry(entry.listed, own)) {
     CloseHandle(opened);
     opened = nullptr;
     return Outcome::Stuck;
