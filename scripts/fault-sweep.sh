@@ -13,7 +13,9 @@
 #   scripts/fault-sweep.sh --sampled    the test command's sampled sweep
 #   scripts/fault-sweep.sh --count      the counting runs' summary only
 #   scripts/fault-sweep.sh --self-check the mechanism's self-check
-# Further arguments go to the runner (--flow install|cleanup).
+#   scripts/fault-sweep.sh --i686       the sampled sweep of the shipped 32-bit launcher, in the
+#                                       32-bit guest (scripts/test-x86-guest.sh builds and boots)
+# Further arguments go to the runner (--flow install|cleanup, --only <function>,...).
 #
 # Environment: LAUNCHER_BUILD_ROOT (default build/), LAUNCHER_JOBS, LAUNCHER_X64_TOOLCHAIN,
 # WINE, WINESERVER.
@@ -25,6 +27,7 @@ root=$PWD
 tree=$out/x64
 mode=--all
 if [ $# -gt 0 ] && [[ $1 == --* ]] && [ "$1" != --flow ]; then mode=$1; shift; fi
+if [ "$mode" = --i686 ]; then LAUNCHER_BUILD_ROOT=$out exec scripts/guest-fault-sweep.sh "$@"; fi
 scripts/ensure-deps.sh
 mkdir -p "$out"
 # The x64 tree with the lane switched on (an existing tree keeps its other settings).

@@ -36,6 +36,14 @@ bool Write(HANDLE process, std::uintptr_t at, const void* bytes, std::size_t siz
   return ok;
 }
 
+std::uintptr_t InstructionPointer(const CONTEXT& context) {
+#ifdef _WIN64
+  return context.Rip;
+#else
+  return context.Eip;
+#endif
+}
+
 // The image base of the process, from its PEB.
 bool ImageBase(HANDLE process, std::uintptr_t& base) {
   using QueryFn = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
@@ -44,8 +52,10 @@ bool ImageBase(HANDLE process, std::uintptr_t& base) {
   PROCESS_BASIC_INFORMATION info = {};
   ULONG size = 0;
   if (query == nullptr || query(process, ProcessBasicInformation, &info, sizeof info, &size) != 0) return false;
-  // PEB.ImageBaseAddress, at 0x10 in the 64-bit PEB.
-  return Read(process, reinterpret_cast<std::uintptr_t>(info.PebBaseAddress) + 0x10, &base, sizeof base) && base != 0;
+  // PEB.ImageBaseAddress: after four bytes of flags and the mutant handle, so at 0x10 in the
+  // 64-bit PEB and at 0x08 in the 32-bit one (the runner has the launcher's word size).
+  const std::uintptr_t offset = 2 * sizeof(void*);
+  return Read(process, reinterpret_cast<std::uintptr_t>(info.PebBaseAddress) + offset, &base, sizeof base) && base != 0;
 }
 
 }  // namespace
@@ -81,7 +91,7 @@ bool StartWithLibrary(const std::wstring& program, const std::wstring& commandLi
     Sleep(i < 20 ? 1 : 5);
     SuspendThread(running.info.hThread);
     context.ContextFlags = CONTEXT_CONTROL;
-    atEntry = GetThreadContext(running.info.hThread, &context) && context.Rip == entry;
+    atEntry = GetThreadContext(running.info.hThread, &context) && InstructionPointer(context) == entry;
     if (!atEntry) ResumeThread(running.info.hThread);
   }
   if (!atEntry) return Fail(running, why, "never reached its entry point");

@@ -7,7 +7,9 @@
 //   fault_runner --count        the counting runs and their summary only
 //   fault_runner --one <function> <call site, hex> <k> <error> --flow <flow>
 //                               one run with that fault: its violations and its calls
-// Options: --flow install|cleanup (one flow only), --launcher <path> (another launcher).
+// Options: --flow install|cleanup (one flow only), --launcher <path> (another launcher),
+// --only <function>,<function>... (a sweep keeps the first position of each named function of
+// each flow: a short sample where a run is slow, as in the 32-bit guest).
 // Environment: LAUNCHER_EXE, LAUNCHER_PAYLOAD_DIR, LAUNCHER_SCRATCH_DIR, FAULT_PLAN_DLL,
 // FAULT_SYMBOLS_EXE (the unstripped copy naming call sites), FAULT_PLANTED_EXE, FAULT_PINNED
 // (the pinned rows' file).
@@ -226,6 +228,7 @@ int SelfCheck(const Setting& setting);
 int wmain(int argc, wchar_t** argv) {
   std::wstring mode = L"--sampled";
   std::wstring onlyFlow;
+  std::string only;  // ",f1,f2,": with --only
   Setting setting = SettingFromEnvironment();
   Plan one;
   for (int i = 1; i < argc; ++i) {
@@ -236,6 +239,8 @@ int wmain(int argc, wchar_t** argv) {
       i += 4;
     } else if (arg == L"--flow" && i + 1 < argc) {
       onlyFlow = argv[++i];
+    } else if (arg == L"--only" && i + 1 < argc) {
+      only = "," + Utf8(argv[++i]) + ",";
     } else if (arg == L"--launcher" && i + 1 < argc) {
       setting.launcher = argv[++i];
     } else {
@@ -285,9 +290,19 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (mode == L"--count") continue;
     std::vector<std::string> notes;
-    const std::vector<Position> positions =
+    std::vector<Position> positions =
         mode == L"--all" ? AllPositions(counted.run.calls, counted.names)
                          : SampledPositions(counted.run.calls, counted.names, pinned, flow.name, notes);
+    if (!only.empty()) {
+      std::vector<Position> kept;
+      for (const Position& p : positions) {
+        bool first = only.find("," + p.site.function + ",") != std::string::npos;
+        for (const Position& k : kept) first &= k.site.function != p.site.function;
+        if (first) kept.push_back(p);
+      }
+      positions = kept;
+      std::printf("%s: the sample keeps %zu positions\n", flow.name, positions.size());
+    }
     for (const std::string& note : notes) std::printf("%s\n", note.c_str());
     const Tally before = tally;
     Sweep(setting, flow, counted, positions, tally, mode == L"--sampled-verbose");
