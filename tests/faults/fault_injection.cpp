@@ -8,6 +8,7 @@
 #include <winternl.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -83,18 +84,25 @@ bool StartWithLibrary(const std::wstring& program, const std::wstring& commandLi
   const unsigned char spin[2] = {0xEB, 0xFE};  // jmp $
   if (!Read(process, entry, original, 2) || !Write(process, entry, spin, 2)) return Fail(running, why, "entry not patched");
 
-  // Run until the main thread spins at the entry, then hold it there.
+  // Run until the main thread spins at the entry, then hold it there. Under the host's Wine
+  // that takes milliseconds; a process start under emulation (the 32-bit guest) takes seconds.
   ResumeThread(running.info.hThread);
   CONTEXT context = {};
   bool atEntry = false;
-  for (int i = 0; i < 2000 && !atEntry; ++i) {
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  for (int i = 0; GetTickCount64() < deadline && !atEntry; ++i) {
     Sleep(i < 20 ? 1 : 5);
     SuspendThread(running.info.hThread);
     context.ContextFlags = CONTEXT_CONTROL;
     atEntry = GetThreadContext(running.info.hThread, &context) && InstructionPointer(context) == entry;
     if (!atEntry) ResumeThread(running.info.hThread);
   }
-  if (!atEntry) return Fail(running, why, "never reached its entry point");
+  if (!atEntry) {
+    char where[80];
+    std::snprintf(where, sizeof where, " (last at %#llx, entry %#llx)",
+                  static_cast<unsigned long long>(InstructionPointer(context)), static_cast<unsigned long long>(entry));
+    return Fail(running, why, std::string("never reached its entry point") + where);
+  }
 
   // LoadLibraryW is at the same address in every process of this Wine prefix: kernel32 is
   // mapped at its preferred base.
