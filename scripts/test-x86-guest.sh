@@ -16,10 +16,10 @@ out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${LAUNCHER_JOBS:-2}
-# The sample: a payload write and a run-time lookup's file creation (handed out through
-# GetProcAddress), a stream write of PORTS.dat, the setup's start, a registry read, and -u3's
-# library load and removal.
-fault_sample="--sampled --only NtCreateFile,WriteFile,fwrite,CreateProcessW,RegQueryValueExW,LoadLibraryExW,NtSetInformationFile"
+# The sample, sized to the test command's time: the install flow's counting run, then the first
+# position of ntdll's file creation (a hook handed out through GetProcAddress) and of a stream
+# write of PORTS.dat (a C runtime call). scripts/fault-sweep.sh --i686 runs the sampled sweep.
+fault_sample="--sampled --flow install --only NtCreateFile,fwrite"
 faults=${GUEST_FAULTS:-$fault_sample}
 [ "$faults" != off ] || faults=
 tests=${GUEST_TESTS:-on}

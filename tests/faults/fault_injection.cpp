@@ -91,7 +91,9 @@ bool StartWithLibrary(const std::wstring& program, const std::wstring& commandLi
   bool atEntry = false;
   const ULONGLONG deadline = GetTickCount64() + 60000;
   for (int i = 0; GetTickCount64() < deadline && !atEntry; ++i) {
-    Sleep(i < 20 ? 1 : 5);
+    // A suspension stops the thread for as long as the check takes: under emulation checks
+    // close together would leave it hardly any time to run, so they thin out after a second.
+    Sleep(i < 20 ? 1 : i < 200 ? 5 : 50);
     SuspendThread(running.info.hThread);
     context.ContextFlags = CONTEXT_CONTROL;
     atEntry = GetThreadContext(running.info.hThread, &context) && InstructionPointer(context) == entry;
