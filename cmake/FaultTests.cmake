@@ -68,6 +68,14 @@ target_compile_options(fault_checker_test PRIVATE ${LAUNCHER_WARNINGS})
 target_link_options(fault_checker_test PRIVATE -municode)
 set_target_properties(fault_checker_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FAULTS_OUTPUT_DIR})
 
+# Call sites of both word sizes named alike: no launcher runs.
+add_executable(fault_symbols_test ${FAULTS_DIR}/image_symbols_test.cpp ${FAULTS_DIR}/image_symbols.cpp
+  ${CMAKE_SOURCE_DIR}/tests/wine/launcher_process.cpp)
+target_include_directories(fault_symbols_test PRIVATE ${FAULTS_DIR} ${CMAKE_SOURCE_DIR}/tests/wine
+  ${CMAKE_SOURCE_DIR}/standins/common)
+target_compile_options(fault_symbols_test PRIVATE ${LAUNCHER_WARNINGS})
+set_target_properties(fault_symbols_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FAULTS_OUTPUT_DIR})
+
 # The planted faults: the same sources, with the files that make the planted calls compiled once
 # more, each call replaced by one whose failure the launcher cannot see (tests/faults/planted_fault.h).
 # The objects built here take the place of the library's copies at link time.
@@ -84,7 +92,7 @@ if(LAUNCHER_RESOURCE_DEPENDS)
   add_dependencies(fault_planted_launcher ${LAUNCHER_RESOURCE_DEPENDS})
 endif()
 
-add_custom_target(fault_tests ALL DEPENDS fault_plan fault_runner fault_checker_test fault_symbols_launcher
+add_custom_target(fault_tests ALL DEPENDS fault_plan fault_runner fault_checker_test fault_symbols_test fault_symbols_launcher
   fault_planted_launcher launcher ${STANDIN_PAYLOAD_TARGET})
 
 to_wine_path(FAULT_PLAN_DLL_WINE ${FAULTS_OUTPUT_DIR}/fault_plan.dll)
@@ -101,6 +109,8 @@ set_tests_properties(fault_sweep_sampled PROPERTIES ENVIRONMENT "${FAULT_TEST_EN
   TIMEOUT 1800 RUN_SERIAL ON)
 add_test(NAME fault_checker COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_checker_test.exe)
 set_tests_properties(fault_checker PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 300)
+add_test(NAME fault_symbols COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_symbols_test.exe)
+set_tests_properties(fault_symbols PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 120)
 add_test(NAME fault_sweep_self_check COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_runner.exe --self-check)
 set_tests_properties(fault_sweep_self_check PROPERTIES ENVIRONMENT "${FAULT_TEST_ENVIRONMENT}"
   TIMEOUT 600 RUN_SERIAL ON)

@@ -61,6 +61,8 @@ std::string Demangled(const std::string& name) {
 
 }  // namespace
 
+std::string SymbolName(const std::string& raw, WORD machine) { return Demangled(SourceName(raw, machine)); }
+
 bool ImageSymbols::Load(const std::wstring& symbolsImage, const std::wstring& launcher, std::string& why) {
   Image symbols;
   Image product;
@@ -96,7 +98,7 @@ bool ImageSymbols::Load(const std::wstring& symbolsImage, const std::wstring& la
       } else if (strings + symbol.N.Name.Long < symbols.bytes.size()) {
         name = symbols.bytes.c_str() + strings + symbol.N.Name.Long;
       }
-      functions_.emplace_back(text->VirtualAddress + symbol.Value, Demangled(SourceName(name, file.Machine)));
+      functions_.emplace_back(text->VirtualAddress + symbol.Value, SymbolName(name, file.Machine));
     }
     i += symbol.NumberOfAuxSymbols;
   }
