@@ -104,7 +104,9 @@ constexpr Convention ConventionOf(R (*)(A..., ...)) {
 #else
 template <typename R, typename... A>
 constexpr Convention ConventionOf(R(__stdcall*)(A...)) {
-  return {true, (std::size_t{0} + ... + ((sizeof(A) + sizeof(Args) - 1) / sizeof(Args)))};
+  // One stack word per argument, so that the failing paths find argument k at a[k].
+  static_assert(((sizeof(A) <= sizeof(Args)) && ...), "an argument wider than a stack word");
+  return {true, sizeof...(A)};
 }
 template <typename R, typename... A>
 constexpr Convention ConventionOf(R(__cdecl*)(A...)) {
