@@ -18,9 +18,10 @@ status=0
 GUEST_TESTS=off GUEST_FAULTS="--sampled $*" scripts/test-x86-guest.sh >"$log" 2>&1 || status=$?
 output=$(cat "$log")
 printf '%s\n' "$output" | grep -v -E '^[0-9]+ passed, [0-9]+ failed' || true
-# The runner's sampled closing line counts the counting runs among the passes and the harness
-# failures among the failures: in the sweep's terms, every one is a run, and a violation is a
-# failure that is not the harness's.
+# The runner's sampled closing line counts the counting runs (one per flow) among the passes
+# and the harness failures among the failures: in the full sweep's terms, the runs are the
+# faulted ones, and a violation is a failure that is not the harness's (a broken counting run
+# stays one).
 line=$(printf '%s\n' "$output" | sed -n -E 's/^faults: ([0-9]+ passed, [0-9]+ failed, .*)$/\1/p' | tail -1)
 echo "fault-sweep: $(( $(date +%s) - start )) s"
 if [ -z "$line" ]; then
@@ -28,7 +29,9 @@ if [ -z "$line" ]; then
   exit 1
 fi
 read -r passed _ failed _ listed _ replanned _ restarted _ harness _ <<<"${line//,/}"
-runs=$((passed + failed + listed))
+counting=2
+[[ " $* " != *" --flow "* ]] || counting=1
+runs=$((passed + failed + listed - counting))
 echo "$runs runs, $((failed - harness)) violations, $listed listed, $replanned re-planned, $restarted restarted, $harness harness failures"
 echo "$runs runs, $failed violations"
 [ "$status" -eq 0 ] && [ "$failed" -eq 0 ]
