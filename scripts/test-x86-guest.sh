@@ -102,7 +102,7 @@ if faults:
     status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
     closing = [l for l in text.splitlines() if re.match(r"\d+ passed, \d+ failed, ", l)]
     for line in text.splitlines():
-        if re.match(r"(VIOLATION|HARNESS FAILURE|LISTED|re-plan|restart|  COUNTING RUN BROKE|.*: \d+ runs, |.*: the sample keeps|fault sweep: )", line):
+        if re.match(r"(VIOLATION|HARNESS FAILURE|LISTED|re-plan|restart| *COUNTING RUN BROKE|.*: \d+ runs, |.*: the sample keeps|fault sweep: )", line):
             print("faults: " + line)
     if closing:
         print("faults: " + closing[-1])

@@ -229,6 +229,7 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring mode = L"--sampled";
   std::wstring onlyFlow;
   std::string only;  // ",f1,f2,": with --only
+  std::set<std::string> sampled;  // the functions --only kept a position of
   Setting setting = SettingFromEnvironment();
   Plan one;
   for (int i = 1; i < argc; ++i) {
@@ -301,6 +302,7 @@ int wmain(int argc, wchar_t** argv) {
         if (first) kept.push_back(p);
       }
       positions = kept;
+      for (const Position& p : kept) sampled.insert(p.site.function);
       std::printf("%s: the sample keeps %zu positions\n", flow.name, positions.size());
     }
     for (const std::string& note : notes) std::printf("%s\n", note.c_str());
@@ -327,6 +329,16 @@ int wmain(int argc, wchar_t** argv) {
       }
     }
     std::printf("%d rows of the table are called by neither flow:%s\n", neverCount, never.c_str());
+  }
+  // A sample that lost a function it names (renamed, no longer called) would pass without it.
+  for (std::size_t at = 1; mode != L"--count" && countingFailures == 0 && at < only.size();) {
+    const std::size_t end = only.find(',', at);
+    const std::string function = only.substr(at, end - at);
+    if (!function.empty() && sampled.count(function) == 0) {
+      std::printf("COUNTING RUN BROKE: the sample names %s, which no run calls\n", function.c_str());
+      ++countingFailures;
+    }
+    at = end + 1;
   }
   std::printf("fault sweep: %.0f s\n", Seconds(start));
   if (tally.listed > 0) {
