@@ -6,7 +6,7 @@
 # with "N passed, M failed". GUEST_TEST_FILTER narrows the main run to a gtest filter.
 #
 # The same boot runs the fault lane on the shipped file (tests/faults/, built for i686 by the
-# same tree): by default a small sample, a few positions of each flow, counted as one test.
+# same tree): by default a small sample of the install flow (below), counted as one test.
 #   GUEST_FAULTS   the fault runner's arguments in the guest, or "off" (default: the sample)
 #   GUEST_TESTS    "off": no Wine tests, only the fault lane (scripts/fault-sweep.sh --i686)
 # The runner's output is <build root>/guest-share/results/faults.log.
