@@ -16,3 +16,9 @@ endif()
 
 launcher_test_program(guest_tests EXCLUDE_FROM_ALL GUEST_TESTS_EXE)
 add_custom_target(guest_lane DEPENDS guest_tests_build launcher ${STANDIN_PAYLOAD_TARGET})
+
+# The fault lane for the shipped file (target guest_fault_lane), also run in the guest.
+option(LAUNCHER_FAULT_LANE "Build the fault-injection lane" ON)
+if(LAUNCHER_FAULT_LANE)
+  include(cmake/FaultTests.cmake)
+endif()

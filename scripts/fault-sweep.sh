@@ -9,13 +9,15 @@
 # twice), then "N runs, M violations, K listed, R re-planned, S restarted, H harness failures"
 # and "N runs, M violations" (harness failures counted in). Exit 1 when there is a violation.
 #
-# usage: scripts/fault-sweep.sh [--sampled | --count | --self-check] [--flow install|cleanup]
+# usage: scripts/fault-sweep.sh [--sampled | --count | --self-check | --i686] [--flow install|cleanup]
 #   scripts/fault-sweep.sh              the full sweep
 #   scripts/fault-sweep.sh --sampled    the test command's sampled sweep
 #   scripts/fault-sweep.sh --count      the counting runs' summary only
 #   scripts/fault-sweep.sh --self-check the mechanism's self-check
-# Further arguments go to the runner (--flow install|cleanup, --removal: the end-of-run removal's
-# positions only, e.g. scripts/fault-sweep.sh --all --removal).
+#   scripts/fault-sweep.sh --i686       the sampled sweep of the shipped 32-bit launcher, in the
+#                                       32-bit guest (scripts/test-x86-guest.sh builds and boots)
+# Further arguments go to the runner (--flow install|cleanup, --only <function>,...; --removal:
+# the end-of-run removal's positions only, e.g. scripts/fault-sweep.sh --all --removal).
 #
 # Environment: LAUNCHER_BUILD_ROOT (default build/; made when missing), LAUNCHER_JOBS,
 # LAUNCHER_X64_TOOLCHAIN, WINE, WINESERVER.
@@ -28,6 +30,7 @@ root=$PWD
 tree=$out/x64
 mode=--all
 if [ $# -gt 0 ] && [[ $1 == --* ]] && [ "$1" != --flow ]; then mode=$1; shift; fi
+if [ "$mode" = --i686 ]; then LAUNCHER_BUILD_ROOT=$out exec scripts/guest-fault-sweep.sh "$@"; fi
 scripts/ensure-deps.sh
 # The x64 tree with the lane switched on (an existing tree keeps its other settings).
 if [ ! -f "$tree/CMakeCache.txt" ]; then

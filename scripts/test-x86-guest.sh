@@ -9,6 +9,11 @@
 # Environment: LAUNCHER_BUILD_ROOT (default build/; made when missing; a relative one is taken
 # from the caller's folder), LAUNCHER_JOBS, GUEST_TEST_FILTER, GUEST_BOOT_TIMEOUT,
 # LAUNCHER_GUEST_CACHE.
+# The same boot runs the fault lane on the shipped file (tests/faults/, built for i686 by the
+# same tree): by default a small sample of the install flow (below), counted as one test.
+#   GUEST_FAULTS   the fault runner's arguments in the guest, or "off" (default: the sample)
+#   GUEST_TESTS    "off": no Wine tests, only the fault lane (scripts/fault-sweep.sh --i686)
+# The runner's output is <build root>/guest-share/results/faults.log.
 set -eu
 . "$(dirname "$0")/lib/build-root.sh"
 answer_help "$0" "$@"
@@ -16,8 +21,18 @@ out=$(launcher_build_root)
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${LAUNCHER_JOBS:-2}
+# The sample, sized to the test command's time: the install flow's counting run, then the first
+# position of ntdll's file creation (a hook handed out through GetProcAddress) and of a stream
+# write of PORTS.dat (a C runtime call). scripts/fault-sweep.sh --i686 runs the sampled sweep.
+fault_sample="--sampled --flow install --only NtCreateFile,fwrite"
+faults=${GUEST_FAULTS:-$fault_sample}
+[ "$faults" != off ] || faults=
+tests=${GUEST_TESTS:-on}
 # The selection takes about 3 minutes in the guest, the whole suite (a filter of "*") far longer.
-boot_timeout=${GUEST_BOOT_TIMEOUT:-$([ -n "${GUEST_TEST_FILTER:-}" ] && echo 3600 || echo 600)}
+boot_timeout=${GUEST_BOOT_TIMEOUT:-$([ -n "${GUEST_TEST_FILTER:-}" ] && echo 3600 || echo 900)}
+targets=()
+[ "$tests" = off ] || targets+=(guest_lane)
+[ -z "$faults" ] || targets+=(guest_fault_lane)
 start=$(date +%s)
 scripts/ensure-deps.sh
 scripts/guest-deps.sh
@@ -33,7 +48,7 @@ if [ ! -f "$out/x86/CMakeCache.txt" ]; then
   cmake --preset x86 -B "$out/x86" >"$out/x86.configure.log" 2>&1 ||
     { cat "$out/x86.configure.log"; echo "0 passed, 1 failed"; exit 1; }
 fi
-if ! cmake --build "$out/x86" --target guest_lane -j"$jobs" >"$out/x86-guest.build.log" 2>&1; then
+if ! cmake --build "$out/x86" --target "${targets[@]}" -j"$jobs" >"$out/x86-guest.build.log" 2>&1; then
   tail -50 "$out/x86-guest.build.log"
   kill "$image_job" 2>/dev/null || true
   echo "0 passed, 1 failed"
@@ -49,11 +64,19 @@ fi
 image=$(tail -1 "$out/guest-image.path")
 ready=$(date +%s)
 
-# The share: the product, the test program, the payload it compares against, the guest script.
+# The share: the product, the test program, the payload it compares against, the guest script,
+# and the fault lane's library, runner and unstripped copy of the product.
 share=$out/guest-share
 rm -rf "$share"
 mkdir -p "$share/bin"
-cp "$out/x86/installer/Packager/PQVirtualPortDriverSetup.exe" "$out/x86/guest-tests/guest_tests.exe" "$share/bin/"
+cp "$out/x86/installer/Packager/PQVirtualPortDriverSetup.exe" "$share/bin/"
+[ "$tests" = off ] || cp "$out/x86/guest-tests/guest_tests.exe" "$share/bin/"
+if [ -n "$faults" ]; then
+  cp "$out/x86/faults/fault_plan.dll" "$out/x86/faults/fault_runner.exe" \
+    "$out/x86/faults/PQVirtualPortDriverSetup-symbols.exe" "$share/bin/"
+  cp tests/faults/pinned_positions.txt "$share/"
+  printf '%s\n' "$faults" >"$share/fault-args"
+fi
 payload=$(sed -n 's/^LAUNCHER_PAYLOAD_DIR:PATH=//p' "$out/x86/CMakeCache.txt")
 cp -r "$payload" "$share/payload"
 cp tests/guest/guest-run.sh "$share/"
@@ -68,11 +91,30 @@ booted=$(date +%s)
 echo "test-x86-guest: build $((built - start)) s, image ready $((ready - start)) s, guest run $((booted - ready)) s"
 
 # Every test case of each run, from gtest's reports; a run without a report failed as a whole.
-python3 - "$share/results" "$console" main ja <<'EOF'
-import os, sys, xml.etree.ElementTree as ET
-results, console, runs = sys.argv[1], sys.argv[2], sys.argv[3:]
+runs=()
+[ "$tests" = off ] || runs=(main ja)
+python3 - "$share/results" "$console" "${faults:+faults}" "${runs[@]}" <<'EOF'
+import os, re, sys, xml.etree.ElementTree as ET
+results, console, faults, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 passed = failed = skipped = 0
 failures = []
+if faults:
+    # The fault lane counts as one test: its runner's closing lines, and its status.
+    log = os.path.join(results, "faults.log")
+    text = open(log, errors="replace").read() if os.path.exists(log) else ""
+    status_file = os.path.join(results, "faults.status")
+    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
+    closing = [l for l in text.splitlines() if re.match(r"\d+ passed, \d+ failed, ", l)]
+    for line in text.splitlines():
+        if re.match(r"(VIOLATION|HARNESS FAILURE|LISTED|re-plan|restart| *COUNTING RUN BROKE|.*: \d+ runs, |.*: the sample keeps|fault sweep: )", line):
+            print("faults: " + line)
+    if closing:
+        print("faults: " + closing[-1])
+    if status == "0" and closing:
+        passed += 1
+    else:
+        failed += 1
+        failures.append(f"faults: the fault lane ended with {status}\n" + text[-3000:])
 for run in runs:
     report = os.path.join(results, run + ".xml")
     try:

@@ -8,6 +8,7 @@
 #include <winternl.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -36,6 +37,14 @@ bool Write(HANDLE process, std::uintptr_t at, const void* bytes, std::size_t siz
   return ok;
 }
 
+std::uintptr_t InstructionPointer(const CONTEXT& context) {
+#ifdef _WIN64
+  return context.Rip;
+#else
+  return context.Eip;
+#endif
+}
+
 // The image base of the process, from its PEB.
 bool ImageBase(HANDLE process, std::uintptr_t& base) {
   using QueryFn = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
@@ -44,8 +53,10 @@ bool ImageBase(HANDLE process, std::uintptr_t& base) {
   PROCESS_BASIC_INFORMATION info = {};
   ULONG size = 0;
   if (query == nullptr || query(process, ProcessBasicInformation, &info, sizeof info, &size) != 0) return false;
-  // PEB.ImageBaseAddress, at 0x10 in the 64-bit PEB.
-  return Read(process, reinterpret_cast<std::uintptr_t>(info.PebBaseAddress) + 0x10, &base, sizeof base) && base != 0;
+  // PEB.ImageBaseAddress: after four bytes of flags and the mutant handle, so at 0x10 in the
+  // 64-bit PEB and at 0x08 in the 32-bit one (the runner has the launcher's word size).
+  const std::uintptr_t offset = 2 * sizeof(void*);
+  return Read(process, reinterpret_cast<std::uintptr_t>(info.PebBaseAddress) + offset, &base, sizeof base) && base != 0;
 }
 
 }  // namespace
@@ -73,18 +84,27 @@ bool StartWithLibrary(const std::wstring& program, const std::wstring& commandLi
   const unsigned char spin[2] = {0xEB, 0xFE};  // jmp $
   if (!Read(process, entry, original, 2) || !Write(process, entry, spin, 2)) return Fail(running, why, "entry not patched");
 
-  // Run until the main thread spins at the entry, then hold it there.
+  // Run until the main thread spins at the entry, then hold it there. Under the host's Wine
+  // that takes milliseconds; a process start under emulation (the 32-bit guest) takes seconds.
   ResumeThread(running.info.hThread);
   CONTEXT context = {};
   bool atEntry = false;
-  for (int i = 0; i < 2000 && !atEntry; ++i) {
-    Sleep(i < 20 ? 1 : 5);
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  for (int i = 0; GetTickCount64() < deadline && !atEntry; ++i) {
+    // A suspension stops the thread for as long as the check takes: under emulation checks
+    // close together would leave it hardly any time to run, so they thin out after a second.
+    Sleep(i < 20 ? 1 : i < 200 ? 5 : 50);
     SuspendThread(running.info.hThread);
     context.ContextFlags = CONTEXT_CONTROL;
-    atEntry = GetThreadContext(running.info.hThread, &context) && context.Rip == entry;
+    atEntry = GetThreadContext(running.info.hThread, &context) && InstructionPointer(context) == entry;
     if (!atEntry) ResumeThread(running.info.hThread);
   }
-  if (!atEntry) return Fail(running, why, "never reached its entry point");
+  if (!atEntry) {
+    char where[80];
+    std::snprintf(where, sizeof where, " (last at %#llx, entry %#llx)",
+                  static_cast<unsigned long long>(InstructionPointer(context)), static_cast<unsigned long long>(entry));
+    return Fail(running, why, std::string("never reached its entry point") + where);
+  }
 
   // LoadLibraryW is at the same address in every process of this Wine prefix: kernel32 is
   // mapped at its preferred base.

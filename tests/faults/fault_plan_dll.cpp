@@ -36,6 +36,11 @@
 // Why a run counts as a pass is the runner's business (fault_invariants.cpp): this library only
 // counts and fails calls.
 #include <windows.h>
+#include <aclapi.h>
+#include <commctrl.h>
+#include <io.h>
+#include <sddl.h>
+#include <winternl.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -45,6 +50,17 @@
 #include <utility>
 
 #include "fault_table.h"
+
+// The table's calls that the SDK headers here do not declare, as the system exports them: the
+// hooks take their argument counts and calling conventions from these declarations.
+extern "C" {
+NTSTATUS NTAPI NtWriteFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext, PIO_STATUS_BLOCK io,
+                           PVOID buffer, ULONG length, PLARGE_INTEGER offset, PULONG key);
+NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext,
+                                    PIO_STATUS_BLOCK io, PVOID buffer, ULONG length, FILE_INFORMATION_CLASS infoClass,
+                                    BOOLEAN single, PUNICODE_STRING fileName, BOOLEAN restart);
+DWORD WINAPI GetTempPath2W(DWORD size, LPWSTR buffer);
+}
 
 namespace {
 
@@ -58,12 +74,64 @@ enum RowId : int {
 #undef FAULT_ID
 };
 
-// Every intercepted function is called as if it took twelve pointer-sized arguments: on x86-64
-// all of the table's arguments are integers or pointers, the caller reserves and cleans the
-// stack, and a callee reads only the arguments it declares, so the extra ones read are the
-// caller's own stack and are passed on unused.
+// How an intercepting function takes its arguments. All of the table's arguments are integers or
+// pointers. Where the caller cleans the stack (every call on x86-64; the C runtime's calls on
+// 32-bit x86), an intercepting function takes twelve pointer-sized arguments and passes them on:
+// a callee reads only the arguments it declares, so the extra ones read are the caller's own
+// stack (for fprintf, its variable arguments) and are passed on unused. A 32-bit system call
+// (WINAPI, NTAPI) removes its own arguments from the stack on return, so its intercepting
+// function must take exactly the stack words the declaration takes, and call the real one so too.
 using Args = std::uintptr_t;
-using AnyCall = std::uintptr_t (*)(Args, Args, Args, Args, Args, Args, Args, Args, Args, Args, Args, Args);
+constexpr std::size_t kCallerCleansArgs = 12;
+template <std::size_t>
+using Word = Args;
+
+// A declaration's convention and the stack words its arguments take (found by overload
+// resolution on the function's address, which keeps the declaration's other attributes).
+struct Convention {
+  bool calleeCleans;
+  std::size_t words;
+};
+#ifdef _WIN64
+template <typename R, typename... A>
+constexpr Convention ConventionOf(R (*)(A...)) {
+  return {false, kCallerCleansArgs};
+}
+template <typename R, typename... A>
+constexpr Convention ConventionOf(R (*)(A..., ...)) {
+  return {false, kCallerCleansArgs};
+}
+#else
+template <typename R, typename... A>
+constexpr Convention ConventionOf(R(__stdcall*)(A...)) {
+  // One stack word per argument, so that the failing paths find argument k at a[k].
+  static_assert(((sizeof(A) <= sizeof(Args)) && ...), "an argument wider than a stack word");
+  return {true, sizeof...(A)};
+}
+template <typename R, typename... A>
+constexpr Convention ConventionOf(R(__cdecl*)(A...)) {
+  return {false, kCallerCleansArgs};
+}
+template <typename R, typename... A>
+constexpr Convention ConventionOf(R(__cdecl*)(A..., ...)) {
+  return {false, kCallerCleansArgs};
+}
+#endif
+
+// Each row's calling convention, from the function's declaration.
+template <int Row>
+struct Declared;
+#define FAULT_DECLARED(name, ...)                                                                            \
+  template <>                                                                                                \
+  struct Declared<k_##name> {                                                                                \
+    static constexpr bool calleeCleans = ConventionOf(&::name).calleeCleans;                                 \
+    static constexpr std::size_t words = ConventionOf(&::name).words;                                        \
+  };                                                                                                         \
+  static_assert(Declared<k_##name>::words <= kCallerCleansArgs, #name " takes more arguments than are kept");
+FAULT_TABLE(FAULT_DECLARED)
+#undef FAULT_DECLARED
+
+using AnyCall = void*;  // a real or intercepting function, of the row's own type
 
 AnyCall g_real[kRowCount];
 std::uintptr_t g_imageBase;
@@ -147,8 +215,11 @@ void MarkStreamFailed(Args stream) {
   if (stream != 0) reinterpret_cast<FILE*>(stream)->_flag |= _IOERR;
 }
 
+// Calls a row's real function with the words of `a` as its arguments.
+using RealCall = std::uintptr_t (*)(const Args* a);
+
 // What the failing call returns, with its out-parameters as the real call leaves them.
-std::uintptr_t Fail(int row, const faults::Error& error, Args* a) {
+std::uintptr_t Fail(int row, const faults::Error& error, Args* a, RealCall real) {
   switch (row) {
     case k_WriteFile:
       if (a[3] != 0) *reinterpret_cast<DWORD*>(a[3]) = 0;
@@ -176,7 +247,7 @@ std::uintptr_t Fail(int row, const faults::Error& error, Args* a) {
       MarkStreamFailed(a[0]);
       break;
     case k_fclose:
-      g_real[row](a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
+      real(a);
       break;
     default:
       break;
@@ -208,19 +279,30 @@ std::uintptr_t Fail(int row, const faults::Error& error, Args* a) {
 
 AnyCall HookFor(int row);
 
+template <int Row, std::size_t... I>
+std::uintptr_t CallRealWith(const Args* a, std::index_sequence<I...>) {
+  if constexpr (Declared<Row>::calleeCleans) {
+    return reinterpret_cast<std::uintptr_t(WINAPI*)(Word<I>...)>(g_real[Row])(a[I]...);
+  } else {
+    return reinterpret_cast<std::uintptr_t(__cdecl*)(Word<I>...)>(g_real[Row])(a[I]...);
+  }
+}
 template <int Row>
-std::uintptr_t Hook(Args a1, Args a2, Args a3, Args a4, Args a5, Args a6, Args a7, Args a8, Args a9, Args a10,
-                    Args a11, Args a12) {
-  Args a[12] = {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12};
-  const faults::Error* error =
-      Enter(Row, __builtin_return_address(0), static_cast<const std::uintptr_t*>(__builtin_frame_address(0)));
+std::uintptr_t CallReal(const Args* a) {
+  return CallRealWith<Row>(a, std::make_index_sequence<Declared<Row>::words>());
+}
+
+// The intercepted call of row `Row` with its arguments `a`, made from `returnAddress`.
+template <int Row>
+std::uintptr_t Intercept(Args* a, void* returnAddress, const std::uintptr_t* stack) {
+  const faults::Error* error = Enter(Row, returnAddress, stack);
   if (error != nullptr && error->code == FAULT_SHORT_WRITE) {
     if (Row == k_WriteFile) a[2] /= 2;
     if (Row == k_NtWriteFile) a[6] /= 2;
     error = nullptr;
   }
-  if (error != nullptr) return Fail(Row, *error, a);
-  const std::uintptr_t result = g_real[Row](a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
+  if (error != nullptr) return Fail(Row, *error, a, &CallReal<Row>);
+  const std::uintptr_t result = CallReal<Row>(a);
   if (Row == k_GetProcAddress && result != 0 && (a[1] >> 16) != 0) {
     // A run-time lookup: hand out the intercepting function of a name in the table.
     const char* name = reinterpret_cast<const char*>(a[1]);
@@ -240,9 +322,31 @@ std::uintptr_t Hook(Args a1, Args a2, Args a3, Args a4, Args a5, Args a6, Args a
   return result;
 }
 
-template <std::size_t... I>
-AnyCall HookAt(int row, std::index_sequence<I...>) {
-  static const AnyCall hooks[] = {&Hook<static_cast<int>(I)>...};
+// The intercepting functions, one of each convention; the return address and the frame are
+// taken here, where they are the caller's.
+template <int Row, std::size_t... I>
+std::uintptr_t WINAPI CalleeCleansHook(Word<I>... words) {
+  Args a[kCallerCleansArgs] = {words...};
+  return Intercept<Row>(a, __builtin_return_address(0), static_cast<const std::uintptr_t*>(__builtin_frame_address(0)));
+}
+template <int Row, std::size_t... I>
+std::uintptr_t __cdecl CallerCleansHook(Word<I>... words) {
+  Args a[kCallerCleansArgs] = {words...};
+  return Intercept<Row>(a, __builtin_return_address(0), static_cast<const std::uintptr_t*>(__builtin_frame_address(0)));
+}
+
+template <int Row, std::size_t... I>
+AnyCall HookOf(std::index_sequence<I...>) {
+  if constexpr (Declared<Row>::calleeCleans) {
+    return reinterpret_cast<AnyCall>(&CalleeCleansHook<Row, I...>);
+  } else {
+    return reinterpret_cast<AnyCall>(&CallerCleansHook<Row, I...>);
+  }
+}
+
+template <std::size_t... R>
+AnyCall HookAt(int row, std::index_sequence<R...>) {
+  static const AnyCall hooks[] = {HookOf<static_cast<int>(R)>(std::make_index_sequence<Declared<static_cast<int>(R)>::words>())...};
   return hooks[row];
 }
 AnyCall HookFor(int row) { return HookAt(row, std::make_index_sequence<kRowCount>()); }

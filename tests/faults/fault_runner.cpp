@@ -8,7 +8,9 @@
 //   fault_runner --one <function> <call site, hex> <k> <error> --flow <flow>
 //                               one run with that fault: its violations and its calls
 // Options: --flow install|cleanup (one flow only), --launcher <path> (another launcher),
-// --removal (only the positions in the end-of-run removal: the calls after the flow's last step).
+// --removal (only the positions in the end-of-run removal: the calls after the flow's last step),
+// --only <function>,<function>... (a sweep keeps the first position of each named function of
+// each flow: a short sample where a run is slow, as in the 32-bit guest).
 // Environment: LAUNCHER_EXE, LAUNCHER_PAYLOAD_DIR, LAUNCHER_SCRATCH_DIR, FAULT_PLAN_DLL,
 // FAULT_SYMBOLS_EXE (the unstripped copy naming call sites), FAULT_PLANTED_EXE, FAULT_PINNED
 // (the pinned rows' file).
@@ -228,6 +230,8 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring mode = L"--sampled";
   std::wstring onlyFlow;
   bool onlyRemoval = false;
+  std::string only;  // ",f1,f2,": with --only
+  std::set<std::string> sampled;  // the functions --only kept a position of
   Setting setting = SettingFromEnvironment();
   Plan one;
   for (int i = 1; i < argc; ++i) {
@@ -240,6 +244,8 @@ int wmain(int argc, wchar_t** argv) {
       onlyFlow = argv[++i];
     } else if (arg == L"--removal") {
       onlyRemoval = true;
+    } else if (arg == L"--only" && i + 1 < argc) {
+      only = "," + Utf8(argv[++i]) + ",";
     } else if (arg == L"--launcher" && i + 1 < argc) {
       setting.launcher = argv[++i];
     } else {
@@ -301,6 +307,17 @@ int wmain(int argc, wchar_t** argv) {
                   positions.size(), counted.baseline.removalStart);
       positions.swap(removal);
     }
+    if (!only.empty()) {
+      std::vector<Position> kept;
+      for (const Position& p : positions) {
+        bool first = only.find("," + p.site.function + ",") != std::string::npos;
+        for (const Position& k : kept) first &= k.site.function != p.site.function;
+        if (first) kept.push_back(p);
+      }
+      positions = kept;
+      for (const Position& p : kept) sampled.insert(p.site.function);
+      std::printf("%s: the sample keeps %zu positions\n", flow.name, positions.size());
+    }
     for (const std::string& note : notes) std::printf("%s\n", note.c_str());
     const Tally before = tally;
     Sweep(setting, flow, counted, positions, tally, mode == L"--sampled-verbose");
@@ -325,6 +342,16 @@ int wmain(int argc, wchar_t** argv) {
       }
     }
     std::printf("%d rows of the table are called by neither flow:%s\n", neverCount, never.c_str());
+  }
+  // A sample that lost a function it names (renamed, no longer called) would pass without it.
+  for (std::size_t at = 1; mode != L"--count" && countingFailures == 0 && at < only.size();) {
+    const std::size_t end = only.find(',', at);
+    const std::string function = only.substr(at, end - at);
+    if (!function.empty() && sampled.count(function) == 0) {
+      std::printf("COUNTING RUN BROKE: the sample names %s, which no run calls\n", function.c_str());
+      ++countingFailures;
+    }
+    at = end + 1;
   }
   std::printf("fault sweep: %.0f s\n", Seconds(start));
   if (tally.listed > 0) {

@@ -20,8 +20,15 @@ const Flow kFlows[2] = {
 namespace {
 
 // A run ends by itself well within this: a clean run takes about a second here, and the
-// longest wait the launcher has is its 3 s of retries at the start plus 3 s at the end.
-constexpr DWORD kRunBoundMs = 20000;
+// longest wait the launcher has is its 3 s of retries at the start plus 3 s at the end. Under
+// software emulation (the 32-bit guest) everything but those waits is many times slower, so
+// FAULT_RUN_BOUND_S may set a longer bound there.
+DWORD RunBoundMs() {
+  wchar_t value[16] = {};
+  const DWORD n = GetEnvironmentVariableW(L"FAULT_RUN_BOUND_S", value, 16);
+  const int seconds = n > 0 && n < 16 ? _wtoi(value) : 0;
+  return seconds > 0 ? static_cast<DWORD>(seconds) * 1000 : 20000;
+}
 
 const wchar_t kKernelKey[] = L"SYSTEM\\CurrentControlSet\\Services\\VtrCe";
 const wchar_t kPrinterKey[] = L"SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_3a51&Pid_0202\\FAULTTEST1";
@@ -230,7 +237,7 @@ std::vector<std::string> ExpectedFiles(const Setting& setting, FlowKind kind) {
 
 RunResult RunFlow(const Setting& setting, const Flow& flow, const Plan& plan) {
   RunResult result;
-  result.boundMs = kRunBoundMs;
+  result.boundMs = RunBoundMs();
   const std::wstring base = setting.scratch + L"\\faults-" + Wide(flow.name);
   RemoveTree(base);
   CreateDirectoryW(setting.scratch.c_str(), nullptr);
@@ -268,7 +275,7 @@ RunResult RunFlow(const Setting& setting, const Flow& flow, const Plan& plan) {
   RunningProcess running;
   const std::wstring commandLine = L"\"" + setting.launcher + L"\" " + flow.args;
   if (StartWithLibrary(setting.launcher, commandLine, setting.library, running, result.startError)) {
-    result.outcome = WaitForOutcome(running, kRunBoundMs);
+    result.outcome = WaitForOutcome(running, result.boundMs);
   }
   for (const wchar_t* name : {L"FAULT_PLAN_LOG", L"FAULT_PLAN_SITE", L"FAULT_PLAN_ERROR"}) SetVariable(name, L"");
 

@@ -36,6 +36,20 @@ struct Image {
   }
 };
 
+// A symbol's name as the source spells it. A 32-bit x86 image's symbols carry the C prefix '_'
+// ("__Z..." for C++ names) and, for a __stdcall function, the suffix "@<argument bytes>"; a
+// 64-bit image's carry neither.
+std::string SourceName(std::string name, WORD machine) {
+  if (machine != IMAGE_FILE_MACHINE_I386) return name;
+  if (!name.empty() && name[0] == '_') name.erase(0, 1);
+  const std::size_t at = name.rfind('@');
+  if (at != std::string::npos && at > 0 && at + 1 < name.size() &&
+      name.find_first_not_of("0123456789", at + 1) == std::string::npos) {
+    name.erase(at);
+  }
+  return name;
+}
+
 std::string Demangled(const std::string& name) {
   int status = 0;
   char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
@@ -46,6 +60,8 @@ std::string Demangled(const std::string& name) {
 }
 
 }  // namespace
+
+std::string SymbolName(const std::string& raw, WORD machine) { return Demangled(SourceName(raw, machine)); }
 
 bool ImageSymbols::Load(const std::wstring& symbolsImage, const std::wstring& launcher, std::string& why) {
   Image symbols;
@@ -82,7 +98,7 @@ bool ImageSymbols::Load(const std::wstring& symbolsImage, const std::wstring& la
       } else if (strings + symbol.N.Name.Long < symbols.bytes.size()) {
         name = symbols.bytes.c_str() + strings + symbol.N.Name.Long;
       }
-      functions_.emplace_back(text->VirtualAddress + symbol.Value, Demangled(name));
+      functions_.emplace_back(text->VirtualAddress + symbol.Value, SymbolName(name, file.Machine));
     }
     i += symbol.NumberOfAuxSymbols;
   }

@@ -9,6 +9,9 @@
 
 namespace faults {
 
+// The demangled source name of a COFF symbol of an image for `machine` (IMAGE_FILE_MACHINE_...).
+std::string SymbolName(const std::string& raw, WORD machine);
+
 class ImageSymbols {
  public:
   // Reads the COFF symbol table of `symbolsImage` and keeps it only when that file's code

@@ -1,12 +1,14 @@
 #!/bin/sh
 # Runs inside the x86 guest, started by its init from the 9p share (/share): the 32-bit test
-# program against the shipped 32-bit launcher under 32-bit Wine. Each run leaves its gtest
-# report and output in /share/results; the host reads them.
+# program against the shipped 32-bit launcher under 32-bit Wine, and the fault lane's runner
+# when the share holds it (bin/fault_runner.exe, its arguments in /share/fault-args). Each run
+# leaves its report and output in /share/results; the host reads them.
 
 # The guest's 9p mount reads through to the host on every access: the programs and the payload
 # are read from memory instead.
 mkdir -p /tmp/run /tmp/scratch /share/results
 cp -r /share/bin /share/payload /tmp/run/ || exit 1
+[ -f /share/pinned_positions.txt ] && cp /share/pinned_positions.txt /tmp/run/
 cd /tmp/run || exit 1
 export WINEARCH=win32 WINEPREFIX=/opt/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LAUNCHER_EXE='Z:\tmp\run\bin\PQVirtualPortDriverSetup.exe'
@@ -28,16 +30,32 @@ run() {  # name, "VAR=value ..." for this run (or ""), then gtest arguments
   echo "guest: $name ended with $? after $(( $(date +%s) - begin )) s"
 }
 
-# Under software emulation a launcher run with its 21 MB payload takes some 20 s, so the whole
-# Wine suite (its first half alone took 12 minutes here) does not fit the test command. This selection covers what
-# the 32-bit build changes: its own runs end to end (X86Guest*), a whole payload byte for byte,
-# and the product code the suite drives in-process (settings file, library loading, resources
-# read from the 32-bit file). GUEST_TEST_FILTER on the host replaces it, e.g. with "*".
-selection="X86Guest*:InstallRun.SilentInstallRunsTheSetupBesideTheWholePayload:PortsFile.*"
-selection="$selection:CleanupLibraryLoad.*:LauncherResources.*"
-# CleanupRun expects the 64-bit emulator setup of the x86-64 test build; X86GuestCleanup covers
-# -u3 here.
-run main "" "--gtest_filter=${filter:-$selection}-CleanupRun.*"
-# Wine takes the language from the Unix locale at process start: Japanese in its own process.
-run ja "LC_ALL=ja_JP.UTF-8 LAUNCHER_TEST_LANGUAGE=ja" "--gtest_filter=X86GuestLanguage.*"
+if [ -f bin/guest_tests.exe ]; then
+  # Under software emulation a launcher run with its 21 MB payload takes some 20 s, so the whole
+  # Wine suite (its first half alone took 12 minutes here) does not fit the test command. This selection covers what
+  # the 32-bit build changes: its own runs end to end (X86Guest*), a whole payload byte for byte,
+  # and the product code the suite drives in-process (settings file, library loading, resources
+  # read from the 32-bit file). GUEST_TEST_FILTER on the host replaces it, e.g. with "*".
+  selection="X86Guest*:InstallRun.SilentInstallRunsTheSetupBesideTheWholePayload:PortsFile.*"
+  selection="$selection:CleanupLibraryLoad.*:LauncherResources.*"
+  # CleanupRun expects the 64-bit emulator setup of the x86-64 test build; X86GuestCleanup covers
+  # -u3 here.
+  run main "" "--gtest_filter=${filter:-$selection}-CleanupRun.*"
+  # Wine takes the language from the Unix locale at process start: Japanese in its own process.
+  run ja "LC_ALL=ja_JP.UTF-8 LAUNCHER_TEST_LANGUAGE=ja" "--gtest_filter=X86GuestLanguage.*"
+fi
+
+if [ -f bin/fault_runner.exe ] && [ -f /share/fault-args ]; then
+  # The fault lane on the shipped file: the runner starts the launcher with the plan library and
+  # checks each run. A run is slower here than under the host's Wine by far, hence the bound.
+  echo "guest: faults started at $(cut -d" " -f1 /proc/uptime) s"
+  begin=$(date +%s)
+  # shellcheck disable=SC2046 # the arguments are words without spaces
+  FAULT_PLAN_DLL='Z:\tmp\run\bin\fault_plan.dll' \
+    FAULT_SYMBOLS_EXE='Z:\tmp\run\bin\PQVirtualPortDriverSetup-symbols.exe' \
+    FAULT_PINNED='Z:\tmp\run\pinned_positions.txt' FAULT_RUN_BOUND_S=120 \
+    wine bin/fault_runner.exe $(cat /share/fault-args) >/share/results/faults.log 2>&1 </dev/null
+  echo "$?" >/share/results/faults.status
+  echo "guest: faults ended with $(cat /share/results/faults.status) after $(( $(date +%s) - begin )) s"
+fi
 wineserver -k
