@@ -81,8 +81,8 @@ set_target_properties(fault_symbols_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${F
 # The objects built here take the place of the library's copies at link time.
 add_executable(fault_planted_launcher WIN32 ${PACKAGER_EXECUTABLE_SOURCES} ${LAUNCHER_RESOURCE_SOURCES}
   ${PACKAGER_DIR}/payload/resource_extraction_win32.cpp ${PACKAGER_DIR}/folders/nt_files_win32.cpp
-  ${PACKAGER_DIR}/ports/ports_file_win32.cpp ${PACKAGER_DIR}/control_window_win32.cpp
-  ${PACKAGER_DIR}/folders/tree_removal_win32.cpp ${PACKAGER_DIR}/install_flow.cpp)
+  ${PACKAGER_DIR}/ports/ports_file_win32.cpp ${PACKAGER_DIR}/window/control_window_win32.cpp
+  ${PACKAGER_DIR}/folders/tree_removal_win32.cpp ${PACKAGER_DIR}/install/install_flow.cpp)
 target_compile_options(fault_planted_launcher PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS} ${LAUNCHER_WARNINGS}
   "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${FAULTS_DIR}/planted_fault.h>")
 target_link_options(fault_planted_launcher PRIVATE -municode -Wl,--gc-sections)

@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "retry_policy.h"
+#include "support/retry_policy.h"
 
 inline bool PlantedFault(const char* kind) {
   char value[32] = {};
