@@ -44,6 +44,33 @@ std::wstring Variable(const wchar_t* name) {
 
 double Seconds(ULONGLONG since) { return static_cast<double>(GetTickCount64() - since) / 1000.0; }
 
+struct Tally {
+  int runs = 0;       // positions run
+  int failed = 0;     // broke an invariant, or did not meet the planned fault
+  int listed = 0;     // broke an invariant, not by the launcher's fault (NotTheLaunchersFault)
+  int replanned = 0;  // met no fault at first (Wine's calls moved) and were run once more
+  int restarted = 0;  // the harness could not start them at first
+  int harness = 0;    // the harness could not start them twice: failures of the harness
+};
+
+std::string TallyLine(const Tally& t) {
+  return std::to_string(t.listed) + " listed, " + std::to_string(t.replanned) + " re-planned, " +
+         std::to_string(t.restarted) + " restarted, " + std::to_string(t.harness) + " harness failures";
+}
+
+// One run of `plan`, started again once on fresh processes when the harness could not start it;
+// `harnessWhy` is set when it could not be started twice.
+RunResult RunStarted(const Setting& setting, const Flow& flow, const Plan& plan, Tally& tally,
+                     std::string& harnessWhy) {
+  RunResult run = RunFlow(setting, flow, plan);
+  if (HarnessProblem(run).empty()) return run;
+  ++tally.restarted;
+  std::printf("restart %s: %s\n", flow.name, HarnessProblem(run).c_str());
+  run = RunFlow(setting, flow, plan);
+  harnessWhy = HarnessProblem(run);
+  return run;
+}
+
 struct Counted {
   RunResult run;
   Baseline baseline;
@@ -53,9 +80,14 @@ struct Counted {
 };
 
 // The counting run of `flow`: no fault; its calls are the sweep's positions.
-Counted CountingRun(const Setting& setting, const Flow& flow, const ImageSymbols& symbols) {
+Counted CountingRun(const Setting& setting, const Flow& flow, const ImageSymbols& symbols, Tally& tally) {
   Counted counted;
-  counted.run = RunFlow(setting, flow, Plan{});
+  std::string harnessWhy;
+  counted.run = RunStarted(setting, flow, Plan{}, tally, harnessWhy);
+  if (!harnessWhy.empty()) {
+    counted.violations.push_back("HARNESS FAILURE: counting run: " + harnessWhy + " (twice)");
+    return counted;
+  }
   counted.baseline = BaselineOf(flow, ExpectedFiles(setting, flow.kind), counted.run);
   counted.names = NameCalls(counted.run.calls, symbols);
   counted.violations = CheckRun(flow, counted.baseline, counted.run, nullptr);
@@ -110,33 +142,6 @@ MetFault FaultAt(const RunResult& counting, const std::vector<SiteName>& names, 
     }
   }
   return fault;
-}
-
-struct Tally {
-  int runs = 0;       // positions run
-  int failed = 0;     // broke an invariant, or did not meet the planned fault
-  int listed = 0;     // broke an invariant, not by the launcher's fault (NotTheLaunchersFault)
-  int replanned = 0;  // met no fault at first (Wine's calls moved) and were run once more
-  int restarted = 0;  // the harness could not start them at first
-  int harness = 0;    // the harness could not start them twice: failures of the harness
-};
-
-std::string TallyLine(const Tally& t) {
-  return std::to_string(t.listed) + " listed, " + std::to_string(t.replanned) + " re-planned, " +
-         std::to_string(t.restarted) + " restarted, " + std::to_string(t.harness) + " harness failures";
-}
-
-// One run of `plan`, started again once on fresh processes when the harness could not start it;
-// `harnessWhy` is set when it could not be started twice.
-RunResult RunStarted(const Setting& setting, const Flow& flow, const Plan& plan, Tally& tally,
-                     std::string& harnessWhy) {
-  RunResult run = RunFlow(setting, flow, plan);
-  if (HarnessProblem(run).empty()) return run;
-  ++tally.restarted;
-  std::printf("restart %s: %s\n", flow.name, HarnessProblem(run).c_str());
-  run = RunFlow(setting, flow, plan);
-  harnessWhy = HarnessProblem(run);
-  return run;
 }
 
 // Runs `positions` of `flow`; prints each failing run (and, when `verbose`, each run). A run
@@ -286,7 +291,7 @@ int wmain(int argc, wchar_t** argv) {
   for (const Flow& flow : kFlows) {
     if (!onlyFlow.empty() && onlyFlow != Wide(flow.name)) continue;
     const ULONGLONG flowStart = GetTickCount64();
-    const Counted counted = CountingRun(setting, flow, symbols);
+    const Counted counted = CountingRun(setting, flow, symbols, tally);
     PrintSummary(flow, counted);
     for (const Call& call : counted.run.calls) called.insert(call.function);
     if (!counted.violations.empty()) {
@@ -380,6 +385,7 @@ namespace {
 int SelfCheck(const Setting& setting) {
   int passed = 0;
   int failed = 0;
+  Tally tally;  // its restarts: a run Wine could not start is started once more, as in a sweep
   auto check = [&](bool ok, const std::string& what) {
     std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
     std::fflush(stdout);
@@ -388,7 +394,7 @@ int SelfCheck(const Setting& setting) {
   const ImageSymbols noSymbols;
   for (const Flow& flow : kFlows) {
     for (int i = 0; i < 3; ++i) {
-      const Counted counted = CountingRun(setting, flow, noSymbols);
+      const Counted counted = CountingRun(setting, flow, noSymbols, tally);
       std::string why;
       for (const std::string& v : counted.violations) why += "; " + v;
       check(counted.violations.empty(),
@@ -402,7 +408,7 @@ int SelfCheck(const Setting& setting) {
   Setting planted = setting;
   planted.launcher = Variable(L"FAULT_PLANTED_EXE");
   const Flow& install = kFlows[0];
-  const Counted product = CountingRun(setting, install, noSymbols);
+  const Counted product = CountingRun(setting, install, noSymbols, tally);
   const std::vector<SiteName> productNames = NameCalls(product.run.calls, noSymbols);
   check(product.violations.empty(), "the product's counting run has no call on neither list");
 
@@ -434,7 +440,7 @@ int SelfCheck(const Setting& setting) {
   };
   for (const PlantedCase& c : cases) {
     SetEnvironmentVariableW(L"FAULT_PLANTED", Wide(c.kind).c_str());
-    const Counted copy = CountingRun(planted, install, noSymbols);
+    const Counted copy = CountingRun(planted, install, noSymbols, tally);
     SetEnvironmentVariableW(L"FAULT_PLANTED", nullptr);
     const std::vector<SiteName> copyNames = NameCalls(copy.run.calls, noSymbols);
     // The plants' own imports, and nothing else, fail the copy's counting run.
@@ -486,8 +492,14 @@ int SelfCheck(const Setting& setting) {
       for (const char* error : c.errors) {
         const Plan copyPlan = planFor(copy, copyNames, copyCalls[k], error);
         SetEnvironmentVariableW(L"FAULT_PLANTED", Wide(c.kind).c_str());
-        const RunResult caught = RunFlow(planted, install, copyPlan);
+        std::string harnessWhy;
+        const RunResult caught = RunStarted(planted, install, copyPlan, tally, harnessWhy);
         SetEnvironmentVariableW(L"FAULT_PLANTED", nullptr);
+        if (!harnessWhy.empty()) {
+          ++tally.harness;
+          check(false, std::string("HARNESS FAILURE: planted copy (") + c.kind + "): " + harnessWhy + " (twice)");
+          continue;
+        }
         const MetFault copyFault = FaultAt(copy.run, copyNames, copyPlan);
         const std::vector<std::string> found = CheckRun(install, copy.baseline, caught, &copyFault);
         // Caught for the invariant the plant breaks, whatever else the run broke.
@@ -503,7 +515,12 @@ int SelfCheck(const Setting& setting) {
                   " violations: " + (targeted != nullptr ? *targeted : found.empty() ? std::string("none") : found.front()) +
                   ")");
         const Plan productPlan = planFor(product, productNames, productCalls[k], error);
-        const RunResult clean = RunFlow(setting, install, productPlan);
+        const RunResult clean = RunStarted(setting, install, productPlan, tally, harnessWhy);
+        if (!harnessWhy.empty()) {
+          ++tally.harness;
+          check(false, "HARNESS FAILURE: product, " + which + ": " + harnessWhy + " (twice)");
+          continue;
+        }
         const MetFault productFault = FaultAt(product.run, productNames, productPlan);
         const std::vector<std::string> none = CheckRun(install, product.baseline, clean, &productFault);
         check(CheckMeeting(productPlan, clean).kind == Meeting::Met && none.empty(),
@@ -512,7 +529,8 @@ int SelfCheck(const Setting& setting) {
       }
     }
   }
-  std::printf("%d passed, %d failed\n", passed, failed);
+  std::printf("%d passed, %d failed, %d restarted, %d harness failures\n", passed, failed, tally.restarted,
+              tally.harness);
   return failed == 0 ? 0 : 1;
 }
 
