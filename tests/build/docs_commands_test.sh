@@ -10,9 +10,8 @@ set -u
 root=$1 work=$2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-rm -rf "$work" && mkdir -p "$work"
-git clone -q "$root" "$work/clone" >"$work/clone.log" 2>&1 ||
-  { cat "$work/clone.log"; echo "FAIL: cannot clone $root"; exit 1; }
+. "$(dirname "$0")/clean_clone.sh"
+clone_committed_state "$root" "$work"
 cd "$work/clone"
 docs=(README.md docs/*.md)
 
