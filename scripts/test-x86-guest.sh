@@ -28,7 +28,7 @@ fault_sample="--sampled --flow install --only NtCreateFile,fwrite"
 faults=${GUEST_FAULTS:-$fault_sample}
 [ "$faults" != off ] || faults=
 tests=${GUEST_TESTS:-on}
-# The selection takes about 3 minutes in the guest, the whole suite (a filter of "*") far longer.
+# The guest prints the time the selection took; the whole suite (a filter of "*") takes far longer.
 boot_timeout=${GUEST_BOOT_TIMEOUT:-$([ -n "${GUEST_TEST_FILTER:-}" ] && echo 3600 || echo 900)}
 targets=()
 [ "$tests" = off ] || targets+=(guest_lane)

@@ -31,8 +31,8 @@ run() {  # name, "VAR=value ..." for this run (or ""), then gtest arguments
 }
 
 if [ -f bin/guest_tests.exe ]; then
-  # Under software emulation a launcher run with its 21 MB payload takes some 20 s, so the whole
-  # Wine suite (its first half alone took 12 minutes here) does not fit the test command. This selection covers what
+  # Under software emulation every launcher run carries its whole payload slowly, so the whole
+  # Wine suite does not fit the test command's time. This selection covers what
   # the 32-bit build changes: its own runs end to end (X86Guest*), a whole payload byte for byte,
   # and the product code the suite drives in-process (settings file, library loading, resources
   # read from the 32-bit file). GUEST_TEST_FILTER on the host replaces it, e.g. with "*".
