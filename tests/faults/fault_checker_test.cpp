@@ -283,6 +283,41 @@ void InstallCases() {
     Expect(HasInvariant(CheckRun(install, baseline, run, nullptr), '5'), "install: unfaulted, folder stayed: caught",
            Joined(CheckRun(install, baseline, run, nullptr)));
   }
+  // Markers from a setup run that failed before its program started: only after PORTS.dat was
+  // closed, only for an allocation, only the unfaulted run's markers, only with 1001.
+  {
+    struct MarkerCase {
+      const char* name;
+      const char* function;
+      bool portsClosed;  // PORTS.dat's fclose came before the fault
+      std::vector<std::string> markers;
+      unsigned long code;
+      bool passes;
+    };
+    const std::vector<std::string> both = {"KM=1", "CustomerType=2"};
+    // clang-format off
+    const MarkerCase cases[] = {
+        {"allocation after PORTS.dat, unfaulted markers, 1001", "malloc", true, both, 1001, true},
+        {"allocation after PORTS.dat, no markers, 1001", "malloc", true, {}, 1001, true},
+        {"allocation after PORTS.dat, unfaulted markers, code 0", "malloc", true, both, 0, false},
+        {"allocation after PORTS.dat, one marker only", "malloc", true, {"KM=1"}, 1001, false},
+        {"allocation after PORTS.dat, a marker the unfaulted run did not write", "malloc", true,
+         {"KM=1", "CustomerType=2", "Other=1"}, 1001, false},
+        {"allocation before PORTS.dat was closed, unfaulted markers", "malloc", false, both, 1001, false},
+        {"a file call after PORTS.dat, unfaulted markers", "CreateFileW", true, both, 1001, false},
+    };
+    // clang-format on
+    for (const MarkerCase& c : cases) {
+      const MetFault fault{c.function, "RunSetupAndWait", c.function == std::string("malloc") ? "FAULT_ENOMEM"
+                                                                                               : "ERROR_DISK_FULL", 30};
+      RunResult run = InstallRun(fault, c.code, false);
+      if (c.portsClosed) run.calls.insert(run.calls.end() - 1, MakeCall(20, "fclose", "400"));
+      run.markers = c.markers;
+      const std::vector<std::string> found = CheckRun(install, baseline, run, &fault);
+      Expect(c.passes ? found.empty() : HasInvariant(found, '6'),
+             std::string("install: ") + c.name + (c.passes ? ": passes" : ": caught"), Joined(found));
+    }
+  }
 }
 
 void CleanupCases() {

@@ -34,6 +34,10 @@ const Excuse kExcuses[] = {
     {"marker-unwritten", Allowance::FewerMarkers, "install", "RegOpenKeyExW RegSetValueExW", "", Span::AfterSetupStart,
      true, kAnyCode,
      "the driver-mode markers are written after the setup has run; a marker that cannot be written is missing"},
+    {"setup-run-failed-keeps-markers", Allowance::MarkersWithoutSetup, "install", "malloc", "",
+     Span::BeforeSetupStart, true, 1001,
+     "the markers are written once the flow has come to the setup's run, also when that run fails before its "
+     "program starts (here memory ran short inside it); the run ends with 1001"},
 };
 const unsigned kExcuseCount = sizeof kExcuses / sizeof kExcuses[0];
 
@@ -73,6 +77,16 @@ bool InSpan(Span span, const MetFault& fault, const RunResult& run, long removal
     case Span::AfterLibraryLoad: {
       const std::size_t loaded = FirstIndexOf(run, {"LoadLibraryExW", "LoadLibraryW"});
       return loaded < run.calls.size() && FaultedIndex(run) > loaded && FaultedIndex(run) < run.calls.size();
+    }
+    case Span::BeforeSetupStart: {
+      // PORTS.dat's close is the flow's last step before the setup's run.
+      std::size_t closed = run.calls.size();
+      for (std::size_t i = 0; i < run.calls.size(); ++i) {
+        if (run.calls[i].function == "fclose") closed = i;
+      }
+      const std::size_t faulted = FaultedIndex(run);
+      return closed < faulted && faulted < run.calls.size() &&
+             FirstIndexOf(run, {"CreateProcessW"}) == run.calls.size();
     }
     case Span::AfterSetupStart: {
       const std::size_t started = FirstIndexOf(run, {"CreateProcessW"});

@@ -24,6 +24,7 @@ enum class Span {
   Removal,           // the end-of-run removal of the work folder: after the flow's last step
   AfterLibraryLoad,  // after the cleanup library loaded (in the faulted run)
   AfterSetupStart,   // after the first CreateProcessW (in the faulted run)
+  BeforeSetupStart,  // after PORTS.dat was closed, in a run that never called CreateProcessW
 };
 
 enum class Allowance {
@@ -31,6 +32,7 @@ enum class Allowance {
   NoLibraryEntryCall,  // -u3 may succeed without the library entry's call
   OtherPortsDat,       // PORTS.dat may differ from the unfaulted run's, still whole
   FewerMarkers,        // fewer driver-mode markers than the unfaulted run wrote
+  MarkersWithoutSetup,  // the unfaulted run's markers, though the setup never started
   OtherExitCode,       // a code other than the unfaulted one or 1001
 };
 

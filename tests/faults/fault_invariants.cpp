@@ -176,7 +176,12 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
   const std::vector<std::string> markers = Sorted(run.markers);
   const std::vector<std::string> wanted = Sorted(expected);
   const bool fewer = std::includes(wanted.begin(), wanted.end(), markers.begin(), markers.end());
-  if (markerFault ? !fewer : markers != wanted) {
+  // A setup run that failed before its program started still leaves the unfaulted run's markers.
+  const Excuse* failedRun = Excused(Allowance::MarkersWithoutSetup, flow, baseline, run, fault);
+  const bool markersOfAFailedRun = expected.empty() && failedRun != nullptr && !outcome.timedOut &&
+                                   CodeAllowed(*failedRun, code, baseline.exitCode) &&
+                                   markers == Sorted(baseline.markers);
+  if (!markersOfAFailedRun && (markerFault ? !fewer : markers != wanted)) {
     std::string seen;
     for (const std::string& m : markers) seen += " " + m;
     std::string want;
