@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
+# usage: scripts/guest-fault-sweep.sh [runner arguments, e.g. --flow install]
 # The sampled fault sweep of the shipped 32-bit launcher (scripts/fault-sweep.sh --i686): the
 # x86 tree's product with the fault lane built for i686, run in the 32-bit guest by
 # scripts/test-x86-guest.sh without its Wine tests. Arguments go to the runner. Ends, as the
 # x86-64 sweep does, with "N runs, M violations, K listed, R re-planned, S restarted, H harness
 # failures" and "N runs, M violations"; exit 1 on a violation or when the sweep did not finish.
 set -eu
-# A relative build root means the caller's folder, not the repository's (as in test.sh).
-out=$(realpath -m "${LAUNCHER_BUILD_ROOT:-$(dirname "$0")/../build}")
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
+out=$(launcher_build_root)
 export LAUNCHER_BUILD_ROOT=$out
 cd "$(dirname "$0")/.."
-mkdir -p "$out"
 log=$out/guest-fault-sweep.log
 start=$(date +%s)
 # A run takes many times longer under emulation than under the host's Wine.
