@@ -15,7 +15,8 @@ const Excuse kExcuses[] = {
      "hold is retried and must not leave anything"},
     {"library-not-loaded", Allowance::NoLibraryEntryCall, "cleanup", "LoadLibraryExW LoadLibraryW", "", Span::Anywhere,
      true, kUnfaultedCode, "-u3 passes over a cleanup library that does not load, and its result is unchanged"},
-    {"library-entry-missing", Allowance::NoLibraryEntryCall, "cleanup", "GetProcAddress", "RunCleanupSteps(",
+    {"library-entry-missing", Allowance::NoLibraryEntryCall, "cleanup", "GetProcAddress",
+     "RunCleanupSteps(|(anonymous namespace)::FindEntry(",
      Span::AfterLibraryLoad, true, kUnfaultedCode,
      "-u3 passes over a cleanup library that lacks its entry, and its result is unchanged"},
     {"port-setting-unreadable", Allowance::OtherPortsDat, "install", "RegOpenKeyExA RegQueryValueExA RegEnumKeyExA", "",
@@ -50,6 +51,20 @@ bool InList(const char* list, const std::string& word) {
     if (item == "*" || item == word) return true;
   }
   return false;
+}
+
+// Whether `caller` starts with one of the row's caller names, separated by '|' (a function the
+// compiler inlined on one word size is a caller of its own on the other).
+bool CallerMatches(const std::string& names, const std::string& caller) {
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = names.find('|', begin);
+    if (caller.rfind(names.substr(begin, end == std::string::npos ? std::string::npos : end - begin), 0) == 0) {
+      return true;
+    }
+    if (end == std::string::npos) return false;
+    begin = end + 1;
+  }
 }
 
 std::size_t FirstIndexOf(const RunResult& run, std::initializer_list<const char*> functions) {
@@ -120,7 +135,7 @@ const Excuse* FindExcuse(Allowance allowance, const char* flow, const MetFault& 
   for (const Excuse& excuse : kExcuses) {
     if (excuse.allows != allowance || !InList(excuse.flows, flow) || !InList(excuse.functions, fault.function))
       continue;
-    if (fault.caller.rfind(excuse.caller, 0) != 0) continue;
+    if (!CallerMatches(excuse.caller, fault.caller)) continue;
     if (!excuse.transientErrors && IsTransientHold(fault)) continue;
     if (!InSpan(excuse.span, fault, run, removalStart)) continue;
     return &excuse;

@@ -43,7 +43,7 @@ struct Excuse {
   Allowance allows;
   const char* flows;      // "install", "cleanup" or "install cleanup"
   const char* functions;  // the faulted functions, separated by spaces; "*" any
-  const char* caller;     // the caller's name starts with this; "" any
+  const char* caller;     // the caller's name starts with this (or one of these, '|' between); "" any
   Span span;
   bool transientErrors;  // also for a transient error (IsTransientHold)
   unsigned long code;    // the code the run must end with, kUnfaultedCode, or 0xFFFFFFFE for any
