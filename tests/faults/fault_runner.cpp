@@ -16,6 +16,7 @@
 // (the pinned rows' file).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -144,6 +145,25 @@ MetFault FaultAt(const RunResult& counting, const std::vector<SiteName>& names, 
   return fault;
 }
 
+// Where the fault fell in a run that broke an invariant, and how the run went from there: its
+// call numbers move a little between runs, so the counting run's number alone may mislead.
+void PrintFaultedRun(const RunResult& run) {
+  std::size_t faulted = run.calls.size();
+  for (std::size_t i = 0; i < run.calls.size(); ++i) {
+    if (run.calls[i].faulted) faulted = i;
+  }
+  if (faulted == run.calls.size()) return;
+  const std::size_t from = faulted < 5 ? 0 : faulted - 5;
+  const std::size_t to = std::min(run.calls.size(), faulted + 15);
+  std::printf("  the faulted run (exit %lu, %zu calls), calls %zu to %zu:", run.outcome.exitCode, run.calls.size(),
+              from + 1, to);
+  for (std::size_t i = from; i < to; ++i) {
+    const Call& call = run.calls[i];
+    std::printf(" %ld:%s@%s%s", call.n, call.function.c_str(), call.site.c_str(), call.faulted ? "!" : "");
+  }
+  std::printf("\n");
+}
+
 // Runs `positions` of `flow`; prints each failing run (and, when `verbose`, each run). A run
 // passes only when it met its planned fault and kept every invariant.
 void Sweep(const Setting& setting, const Flow& flow, const Counted& counted, const std::vector<Position>& positions,
@@ -193,6 +213,7 @@ void Sweep(const Setting& setting, const Flow& flow, const Counted& counted, con
                   position.error.c_str(), Describe(position).c_str(), position.why.c_str(), v.c_str(),
                   notOurs.empty() ? "" : ": not the launcher's fault: ", notOurs.c_str());
     }
+    if (!violations.empty() && notOurs.empty()) PrintFaultedRun(run);
     if (!verbose && tally.runs % 100 == 0) {
       std::printf("%s: %d runs so far, %d with violations\n", flow.name, tally.runs, tally.failed);
     }
