@@ -1,5 +1,11 @@
-# Sourced by the clean-clone tests: clones the committed state of $1 into $2/clone (an emptied
-# $2), as a new user would get it, or ends the test with FAIL.
+# Sourced by the clean-clone tests: their failure count, and the clone of the committed state.
+
+# fail WHAT: reports one failure; the test ends with 1 when any was reported.
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# clone_committed_state ROOT WORK: clones the committed state of ROOT into WORK/clone (an
+# emptied WORK), as a new user would get it, or ends the test with FAIL.
 clone_committed_state() {
   local root=$1 work=$2
   rm -rf "$work" && mkdir -p "$work"

@@ -8,8 +8,6 @@
 # usage: docs_commands_test.sh SOURCE_DIR WORK_DIR
 set -u
 root=$1 work=$2
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$(dirname "$0")/clean_clone.sh"
 clone_committed_state "$root" "$work"
 cd "$work/clone"

@@ -8,8 +8,6 @@
 # usage: fuzz_clean_clone_test.sh SOURCE_DIR WORK_DIR [SECONDS]
 set -u
 root=$1 work=$2 seconds=${3:-3}
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$(dirname "$0")/clean_clone.sh"
 clone_committed_state "$root" "$work"
 [ ! -e "$work/clone/build" ] || { echo "FAIL: the clone already holds build/"; exit 1; }
