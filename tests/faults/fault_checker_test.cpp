@@ -122,6 +122,23 @@ void MeetingCases() {
   Expect(!HarnessProblem(notStarted).empty(), "harness: a run the runner could not start is the harness's", "");
   Expect(!HarnessProblem(noCalls).empty(), "harness: a run with 0 calls is the harness's", "");
   Expect(HarnessProblem(started).empty(), "harness: a run that made calls is the launcher's", HarnessProblem(started));
+  // The plan library's notes of a start Wine broke, and notes that say nothing of the kind.
+  const struct {
+    const char* note;
+    bool harness;
+  } notes[] = {
+      {"# unplanned failure: CreateProcessW error 1359", true},
+      {"# unplanned failure: the started program ended with 0xc0000142", true},
+      {"# lookup not intercepted: wine_get_version", false},
+      {"# plan not followed: no such row", false},
+  };
+  for (const auto& n : notes) {
+    RunResult noted = started;
+    noted.notes = {n.note};
+    Expect(HarnessProblem(noted).empty() != n.harness,
+           std::string("harness: a run noting '") + n.note + (n.harness ? "' is Wine's" : "' is the launcher's"),
+           HarnessProblem(noted));
+  }
 }
 
 // --- The invariants and their allowances ---

@@ -71,6 +71,9 @@ MeetingResult CheckMeeting(const Plan& plan, const RunResult& run) {
 std::string HarnessProblem(const RunResult& run) {
   if (!run.startError.empty()) return "the harness could not start the run: " + run.startError;
   if (run.calls.empty()) return "the launcher made no call the plan library saw (0 calls)";
+  for (const std::string& note : run.notes) {
+    if (note.rfind("# unplanned failure: ", 0) == 0) return "Wine broke the run: " + note.substr(21);
+  }
   return std::string();
 }
 

@@ -161,7 +161,11 @@ void PrintFaultedRun(const RunResult& run) {
     const Call& call = run.calls[i];
     std::printf(" %ld:%s@%s%s", call.n, call.function.c_str(), call.site.c_str(), call.faulted ? "!" : "");
   }
-  std::printf("\n");
+  std::printf("\n  library calls %zu, emulator runs %zu, setup report %s\n", run.libraryCalls.size(),
+              run.emulatorRuns.size(), run.setupRan ? "written" : "none");
+  for (const std::string& note : run.notes) {
+    if (note.rfind("# unplanned failure", 0) == 0) std::printf("  %s\n", note.c_str() + 2);
+  }
 }
 
 // Runs `positions` of `flow`; prints each failing run (and, when `verbose`, each run). A run
