@@ -429,6 +429,19 @@ int SelfCheck(const Setting& setting) {
     }
   }
 
+  // A run in which the program the launcher runs ends with an exception status of Wine's (here
+  // the stand-in made to end so) gives 1001 without any fault; it is the harness's, not a pass
+  // and not a violation.
+  {
+    SetEnvironmentVariableW(L"STANDIN_EMULATOR_EXIT", L"3221225794");  // 0xC0000142
+    const RunResult broken = RunFlow(setting, kFlows[1], Plan{});
+    SetEnvironmentVariableW(L"STANDIN_EMULATOR_EXIT", nullptr);
+    const std::string why = HarnessProblem(broken);
+    check(broken.outcome.exitCode == 1001 && why.find("0xc0000142") != std::string::npos,
+          "cleanup whose emulator setup ends with 0xC0000142: exit " + std::to_string(broken.outcome.exitCode) +
+              ", the harness's: " + (why.empty() ? std::string("not seen") : why));
+  }
+
   // The product's counting run has no call on neither list (the planted copy's has, below).
   Setting planted = setting;
   planted.launcher = Variable(L"FAULT_PLANTED_EXE");
