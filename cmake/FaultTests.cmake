@@ -30,6 +30,7 @@ set_target_properties(fault_plan PROPERTIES PREFIX "" OUTPUT_NAME fault_plan
 add_executable(fault_runner ${FAULTS_EXCLUDE}
   ${FAULTS_DIR}/fault_runner.cpp ${FAULTS_DIR}/fault_runs.cpp ${FAULTS_DIR}/fault_injection.cpp
   ${FAULTS_DIR}/fault_invariants.cpp ${FAULTS_DIR}/fault_excuses.cpp ${FAULTS_DIR}/fault_meeting.cpp
+  ${FAULTS_DIR}/fault_tally.cpp
   ${FAULTS_DIR}/fault_allowed_calls.cpp ${FAULTS_DIR}/fault_positions.cpp ${FAULTS_DIR}/image_symbols.cpp
   ${CMAKE_SOURCE_DIR}/tests/wine/launcher_process.cpp ${CMAKE_SOURCE_DIR}/tests/wine/registry_fixture.cpp)
 target_include_directories(fault_runner PRIVATE ${FAULTS_DIR} ${CMAKE_SOURCE_DIR}/tests/wine
@@ -59,7 +60,7 @@ endif()
 
 # The checker on hand-made runs: no launcher runs.
 add_executable(fault_checker_test ${FAULTS_DIR}/fault_checker_test.cpp ${FAULTS_DIR}/fault_invariants.cpp
-  ${FAULTS_DIR}/fault_excuses.cpp ${FAULTS_DIR}/fault_meeting.cpp ${FAULTS_DIR}/fault_runs.cpp
+  ${FAULTS_DIR}/fault_excuses.cpp ${FAULTS_DIR}/fault_meeting.cpp ${FAULTS_DIR}/fault_tally.cpp ${FAULTS_DIR}/fault_runs.cpp
   ${FAULTS_DIR}/fault_injection.cpp ${CMAKE_SOURCE_DIR}/tests/wine/launcher_process.cpp
   ${CMAKE_SOURCE_DIR}/tests/wine/registry_fixture.cpp)
 target_include_directories(fault_checker_test PRIVATE ${FAULTS_DIR} ${CMAKE_SOURCE_DIR}/tests/wine

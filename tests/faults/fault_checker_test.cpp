@@ -10,6 +10,7 @@
 #include "fault_excuses.h"
 #include "fault_invariants.h"
 #include "fault_meeting.h"
+#include "fault_tally.h"
 
 using namespace faults;
 
@@ -125,19 +126,30 @@ void MeetingCases() {
   // The plan library's notes of a start Wine broke, and notes that say nothing of the kind.
   const struct {
     const char* note;
+    bool ranOwnCode;  // the started stand-in logged its start
     bool harness;
   } notes[] = {
-      {"# unplanned failure: CreateProcessW error 1359", true},
-      {"# unplanned failure: the started program ended with 0xc0000142", true},
-      {"# lookup not intercepted: wine_get_version", false},
-      {"# plan not followed: no such row", false},
+      {"# unplanned failure: CreateProcessW error 1359", false, true},
+      {"# unplanned failure: the started program ended with 0xc0000142", false, true},
+      // A start the launcher got wrong, and a program that crashed in its own code.
+      {"# unplanned failure: CreateProcessW error 6", false, false},
+      {"# unplanned failure: CreateProcessW error 2", false, false},
+      {"# unplanned failure: the started program ended with 0xc0000005", true, false},
+      {"# lookup not intercepted: wine_get_version", false, false},
+      {"# plan not followed: no such row", false, false},
   };
   for (const auto& n : notes) {
-    RunResult noted = started;
-    noted.notes = {n.note};
-    Expect(HarnessProblem(noted).empty() != n.harness,
-           std::string("harness: a run noting '") + n.note + (n.harness ? "' is Wine's" : "' is the launcher's"),
-           HarnessProblem(noted));
+    for (const bool cleanup : {false, true}) {
+      RunResult noted = started;
+      noted.notes = {n.note};
+      if (n.ranOwnCode && cleanup) noted.emulatorRuns = {"VPESetup64.exe|/9"};
+      if (n.ranOwnCode && !cleanup) noted.setupRan = true;
+      Expect(HarnessProblem(noted).empty() != n.harness,
+             std::string("harness: ") + (cleanup ? "-u3" : "install") + ", a run noting '" + n.note +
+                 (n.ranOwnCode ? "' after the program logged its start" : "'") +
+                 (n.harness ? " is Wine's" : " is the launcher's"),
+             HarnessProblem(noted));
+    }
   }
 }
 
@@ -386,12 +398,59 @@ void CleanupCases() {
   }
 }
 
+// --- The closing lines ---
+
+// A harness failure fails the sweep and is named apart from the violations; a listed run
+// neither passes nor fails it.
+void ClosingCases() {
+  Tally harnessOnly;
+  harnessOnly.runs = 10;
+  harnessOnly.failed = 1;
+  harnessOnly.harness = 1;
+  harnessOnly.restarted = 1;
+  Tally listedOnly;
+  listedOnly.runs = 10;
+  listedOnly.listed = 2;
+  Tally violation;
+  violation.runs = 10;
+  violation.failed = 1;
+  const struct {
+    const char* name;
+    Tally tally;
+    int countingFailures;
+    bool all;
+    const char* text;
+    bool passed;
+  } cases[] = {
+      {"every position, one harness failure", harnessOnly, 0, true,
+       "10 runs, 0 violations, 0 listed, 0 re-planned, 1 restarted, 1 harness failures\n10 runs, 1 violations\n", false},
+      {"sampled, one harness failure", harnessOnly, 0, false,
+       "11 passed, 1 failed, 0 listed, 0 re-planned, 1 restarted, 1 harness failures\n11 passed, 1 failed\n", false},
+      {"every position, two listed", listedOnly, 0, true,
+       "10 runs, 0 violations, 2 listed, 0 re-planned, 0 restarted, 0 harness failures\n10 runs, 0 violations\n", true},
+      {"sampled, two listed", listedOnly, 0, false,
+       "10 passed, 0 failed, 2 listed, 0 re-planned, 0 restarted, 0 harness failures\n10 passed, 0 failed\n", true},
+      {"every position, one violation", violation, 0, true,
+       "10 runs, 1 violations, 0 listed, 0 re-planned, 0 restarted, 0 harness failures\n10 runs, 1 violations\n", false},
+      {"every position, a broken counting run", Tally{}, 1, true,
+       "0 runs, 1 violations, 0 listed, 0 re-planned, 0 restarted, 0 harness failures\n0 runs, 1 violations\n", false},
+  };
+  for (const auto& c : cases) {
+    const Closing closing = c.all ? EveryPositionClosing(c.tally, c.countingFailures)
+                                  : SampledClosing(c.tally, c.countingFailures, 2);
+    Expect(closing.text == c.text && closing.passed == c.passed,
+           std::string("closing: ") + c.name + (c.passed ? ": passes" : ": fails"),
+           closing.text + (closing.passed ? "(passes)" : "(fails)"));
+  }
+}
+
 }  // namespace
 
 int wmain() {
   MeetingCases();
   InstallCases();
   CleanupCases();
+  ClosingCases();
   std::printf("%d passed, %d failed\n", g_passed, g_failed);
   return g_failed == 0 ? 0 : 1;
 }

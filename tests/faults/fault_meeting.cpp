@@ -71,8 +71,16 @@ MeetingResult CheckMeeting(const Plan& plan, const RunResult& run) {
 std::string HarnessProblem(const RunResult& run) {
   if (!run.startError.empty()) return "the harness could not start the run: " + run.startError;
   if (run.calls.empty()) return "the launcher made no call the plan library saw (0 calls)";
+  // Only what Wine does on its own: an internal error of its process start, or a program that
+  // ended with an exception before its own code logged a line. A start the launcher got wrong
+  // (a path that names no program, an invalid handle) stays the launcher's.
+  const bool ranOwnCode = run.setupRan || !run.emulatorRuns.empty();
   for (const std::string& note : run.notes) {
-    if (note.rfind("# unplanned failure: ", 0) == 0) return "Wine broke the run: " + note.substr(21);
+    if (note.rfind("# unplanned failure: ", 0) != 0) continue;
+    const std::string what = note.substr(21);
+    if (what == "CreateProcessW error 1359" || (what.rfind("the started program ended with", 0) == 0 && !ranOwnCode)) {
+      return "Wine broke the run: " + what;
+    }
   }
   return std::string();
 }

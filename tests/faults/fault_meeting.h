@@ -33,8 +33,9 @@ MeetingResult CheckMeeting(const Plan& plan, const RunResult& run);
 // runner's CreateProcessW, the plan library not loaded) or the launcher never reached the plan
 // library's hooks (no call logged at all: the C runtime's start-up makes calls before any
 // launcher code, so a started launcher always logs some), or Wine broke the start of the
-// program the launcher runs ("# unplanned failure" from the plan library: its CreateProcessW
-// failed, or the program ended with an exception status, though no fault was planned there).
+// program the launcher runs ("# unplanned failure" from the plan library, though no fault was
+// planned there: its CreateProcessW failed with Wine's internal error 1359, or the program
+// ended with an exception status before its own code wrote its log).
 std::string HarnessProblem(const RunResult& run);
 
 }  // namespace faults

@@ -30,6 +30,7 @@
 #include "fault_positions.h"
 #include "fault_runs.h"
 #include "fault_table.h"
+#include "fault_tally.h"
 #include "image_symbols.h"
 #include "launcher_process.h"
 
@@ -44,20 +45,6 @@ std::wstring Variable(const wchar_t* name) {
 }
 
 double Seconds(ULONGLONG since) { return static_cast<double>(GetTickCount64() - since) / 1000.0; }
-
-struct Tally {
-  int runs = 0;       // positions run
-  int failed = 0;     // broke an invariant, or did not meet the planned fault
-  int listed = 0;     // broke an invariant, not by the launcher's fault (NotTheLaunchersFault)
-  int replanned = 0;  // met no fault at first (Wine's calls moved) and were run once more
-  int restarted = 0;  // the harness could not start them at first
-  int harness = 0;    // the harness could not start them twice: failures of the harness
-};
-
-std::string TallyLine(const Tally& t) {
-  return std::to_string(t.listed) + " listed, " + std::to_string(t.replanned) + " re-planned, " +
-         std::to_string(t.restarted) + " restarted, " + std::to_string(t.harness) + " harness failures";
-}
 
 // One run of `plan`, started again once on fresh processes when the harness could not start it;
 // `harnessWhy` is set when it could not be started twice.
@@ -86,6 +73,7 @@ Counted CountingRun(const Setting& setting, const Flow& flow, const ImageSymbols
   std::string harnessWhy;
   counted.run = RunStarted(setting, flow, Plan{}, tally, harnessWhy);
   if (!harnessWhy.empty()) {
+    ++tally.harness;
     counted.violations.push_back("HARNESS FAILURE: counting run: " + harnessWhy + " (twice)");
     return counted;
   }
@@ -200,7 +188,6 @@ void Sweep(const Setting& setting, const Flow& flow, const Counted& counted, con
     }
     if (!harnessWhy.empty()) {
       ++tally.harness;
-      --tally.failed;  // counted by fail() again, as the harness's
       fail("HARNESS FAILURE", harnessWhy + " (twice)");
       continue;
     }
@@ -388,17 +375,11 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%d runs listed (LISTED above): they broke an invariant in code that is not the launcher's\n",
                 tally.listed);
   }
-  const int failed = tally.failed + countingFailures;
-  if (mode == L"--all") {
-    std::printf("%d runs, %d violations, %s\n", tally.runs, failed - tally.harness, TallyLine(tally).c_str());
-    std::printf("%d runs, %d violations\n", tally.runs, failed);
-  } else {
-    // The counting runs are runs of the sweep too.
-    const int runs = tally.runs + (onlyFlow.empty() ? 2 : 1);
-    std::printf("%d passed, %d failed, %s\n", runs - failed - tally.listed, failed, TallyLine(tally).c_str());
-    std::printf("%d passed, %d failed\n", runs - failed - tally.listed, failed);
-  }
-  return failed == 0 ? 0 : 1;
+  // The counting runs are runs of the sweep too.
+  const Closing closing = mode == L"--all" ? EveryPositionClosing(tally, countingFailures)
+                                           : SampledClosing(tally, countingFailures, onlyFlow.empty() ? 2 : 1);
+  std::printf("%s", closing.text.c_str());
+  return closing.passed ? 0 : 1;
 }
 
 namespace {
