@@ -53,7 +53,11 @@ RunResult RunStarted(const Setting& setting, const Flow& flow, const Plan& plan,
   RunResult run = RunFlow(setting, flow, plan);
   if (HarnessProblem(run).empty()) return run;
   ++tally.restarted;
-  std::printf("restart %s: %s\n", flow.name, HarnessProblem(run).c_str());
+  std::printf("restart %s %s: %s\n", flow.name,
+              plan.function.empty() ? "counting run"
+                                    : (plan.function + " +0x" + plan.site + " #" + std::to_string(plan.occurrence) +
+                                       " " + plan.error).c_str(),
+              HarnessProblem(run).c_str());
   run = RunFlow(setting, flow, plan);
   harnessWhy = HarnessProblem(run);
   return run;
