@@ -6,6 +6,8 @@
 // STANDIN_EMULATOR_FILES=<path>: append the files beside this program (standin::AppendFolderFiles).
 // STANDIN_EMULATOR_EXIT=<decimal>: end with that process exit status (default 0), for instance
 // 3221225477 (0xC0000005) to look like a crash.
+// STANDIN_EMULATOR_EXIT_FIRST=1: end with that status before anything is logged, as a program
+// whose start the system broke.
 #include <windows.h>
 
 #include <cwchar>
@@ -16,6 +18,11 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   bool present = false;
+  const std::wstring exitStatus = standin::GetEnv(L"STANDIN_EMULATOR_EXIT", &present);
+  const bool exitGiven = present;
+  if (exitGiven && standin::GetEnv(L"STANDIN_EMULATOR_EXIT_FIRST", &present) == L"1") {
+    return static_cast<int>(std::wcstoul(exitStatus.c_str(), nullptr, 10));
+  }
   const std::wstring log = standin::GetEnv(L"STANDIN_EMULATOR_LOG", &present);
   if (present && !log.empty()) {
     const std::wstring path = standin::ModulePath(nullptr);
@@ -28,7 +35,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring path = standin::ModulePath(nullptr);
     standin::AppendFolderFiles(files, path.substr(0, path.find_last_of(L"\\/")));
   }
-  const std::wstring exitStatus = standin::GetEnv(L"STANDIN_EMULATOR_EXIT", &present);
-  if (present) return static_cast<int>(std::wcstoul(exitStatus.c_str(), nullptr, 10));
+  if (exitGiven) return static_cast<int>(std::wcstoul(exitStatus.c_str(), nullptr, 10));
   return 0;
 }

@@ -414,17 +414,23 @@ int SelfCheck(const Setting& setting) {
     }
   }
 
-  // A run in which the program the launcher runs ends with an exception status of Wine's (here
-  // the stand-in made to end so) gives 1001 without any fault; it is the harness's, not a pass
-  // and not a violation.
-  {
+  // A run in which the program the launcher runs ends with an exception status before its own
+  // code logged anything, as when Wine breaks its start (here the stand-in made to end so), gives
+  // 1001 without any fault: it is the harness's, not a pass and not a violation. The same
+  // status after the program logged its start is the launcher's run.
+  for (const bool first : {true, false}) {
     SetEnvironmentVariableW(L"STANDIN_EMULATOR_EXIT", L"3221225794");  // 0xC0000142
+    SetEnvironmentVariableW(L"STANDIN_EMULATOR_EXIT_FIRST", first ? L"1" : nullptr);
     const RunResult broken = RunFlow(setting, kFlows[1], Plan{});
     SetEnvironmentVariableW(L"STANDIN_EMULATOR_EXIT", nullptr);
+    SetEnvironmentVariableW(L"STANDIN_EMULATOR_EXIT_FIRST", nullptr);
     const std::string why = HarnessProblem(broken);
-    check(broken.outcome.exitCode == 1001 && why.find("0xc0000142") != std::string::npos,
-          "cleanup whose emulator setup ends with 0xC0000142: exit " + std::to_string(broken.outcome.exitCode) +
-              ", the harness's: " + (why.empty() ? std::string("not seen") : why));
+    const bool noted = why.find("0xc0000142") != std::string::npos;
+    check(broken.outcome.exitCode == 1001 && noted == first,
+          std::string("cleanup whose emulator setup ends with 0xC0000142 ") +
+              (first ? "before it logs its start" : "after it logged its start") + ": exit " +
+              std::to_string(broken.outcome.exitCode) + (first ? ", the harness's: " : ", the launcher's: ") +
+              (why.empty() ? std::string("no harness problem") : why));
   }
 
   // The product's counting run has no call on neither list (the planted copy's has, below).
