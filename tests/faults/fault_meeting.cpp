@@ -76,8 +76,8 @@ std::string HarnessProblem(const RunResult& run) {
   // (a path that names no program, an invalid handle) stays the launcher's.
   const bool ranOwnCode = run.setupRan || !run.emulatorRuns.empty();
   for (const std::string& note : run.notes) {
-    if (note.rfind("# unplanned failure: ", 0) != 0) continue;
-    const std::string what = note.substr(21);
+    if (note.rfind(kUnplannedFailureNote, 0) != 0) continue;
+    const std::string what = note.substr(sizeof kUnplannedFailureNote - 1);
     if (what == "CreateProcessW error 1359" || (what.rfind("the started program ended with", 0) == 0 && !ranOwnCode)) {
       return "Wine broke the run: " + what;
     }

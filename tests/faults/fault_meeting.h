@@ -21,6 +21,9 @@ struct MeetingResult {
   std::string why;  // empty when met
 };
 
+// How the plan library's note of a failed process start it did not plan begins.
+constexpr char kUnplannedFailureNote[] = "# unplanned failure: ";
+
 // What is wrong with `plan` before it is run, or empty: a function with no row, a call site
 // that is neither a hex offset nor "outside", an occurrence below 1, an error its row lacks.
 std::string PlanProblem(const Plan& plan);

@@ -306,17 +306,18 @@ std::uintptr_t Intercept(Args* a, void* returnAddress, const std::uintptr_t* sta
   // Wine now and then fails to start a process, or the started one ends with an exception
   // before it runs a line of its own. Either would turn a run into a failure the plan did not
   // make; the note lets the runner tell it from the launcher's.
+  char unplanned[96];
+  int unplannedSize = 0;
   if (Row == k_CreateProcessW && result == 0) {
-    char line[64];
-    const int size = std::snprintf(line, sizeof line, "# unplanned failure: CreateProcessW error %lu\n", GetLastError());
-    WriteLog(line, static_cast<std::size_t>(size));
+    unplannedSize = std::snprintf(unplanned, sizeof unplanned, "# unplanned failure: CreateProcessW error %lu\n",
+                                  GetLastError());
   } else if (Row == k_GetExitCodeProcess && result != 0 && a[1] != 0 &&
              *reinterpret_cast<const DWORD*>(a[1]) >= 0xC0000000ul) {
-    char line[64];
-    const int size = std::snprintf(line, sizeof line, "# unplanned failure: the started program ended with 0x%lx\n",
-                                   static_cast<unsigned long>(*reinterpret_cast<const DWORD*>(a[1])));
-    WriteLog(line, static_cast<std::size_t>(size));
+    unplannedSize = std::snprintf(unplanned, sizeof unplanned,
+                                  "# unplanned failure: the started program ended with 0x%lx\n",
+                                  static_cast<unsigned long>(*reinterpret_cast<const DWORD*>(a[1])));
   }
+  if (unplannedSize > 0) WriteLog(unplanned, static_cast<std::size_t>(unplannedSize));
   if (Row == k_GetProcAddress && result != 0 && (a[1] >> 16) != 0) {
     // A run-time lookup: hand out the intercepting function of a name in the table.
     const char* name = reinterpret_cast<const char*>(a[1]);

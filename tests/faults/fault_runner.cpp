@@ -51,13 +51,13 @@ double Seconds(ULONGLONG since) { return static_cast<double>(GetTickCount64() - 
 RunResult RunStarted(const Setting& setting, const Flow& flow, const Plan& plan, Tally& tally,
                      std::string& harnessWhy) {
   RunResult run = RunFlow(setting, flow, plan);
-  if (HarnessProblem(run).empty()) return run;
+  const std::string problem = HarnessProblem(run);
+  if (problem.empty()) return run;
   ++tally.restarted;
-  std::printf("restart %s %s: %s\n", flow.name,
-              plan.function.empty() ? "counting run"
-                                    : (plan.function + " +0x" + plan.site + " #" + std::to_string(plan.occurrence) +
-                                       " " + plan.error).c_str(),
-              HarnessProblem(run).c_str());
+  const std::string which = plan.function.empty() ? "counting run"
+                                                  : plan.function + " +0x" + plan.site + " #" +
+                                                        std::to_string(plan.occurrence) + " " + plan.error;
+  std::printf("restart %s %s: %s\n", flow.name, which.c_str(), problem.c_str());
   run = RunFlow(setting, flow, plan);
   harnessWhy = HarnessProblem(run);
   return run;
@@ -156,7 +156,7 @@ void PrintFaultedRun(const RunResult& run) {
   std::printf("\n  library calls %zu, emulator runs %zu, setup report %s\n", run.libraryCalls.size(),
               run.emulatorRuns.size(), run.setupRan ? "written" : "none");
   for (const std::string& note : run.notes) {
-    if (note.rfind("# unplanned failure", 0) == 0) std::printf("  %s\n", note.c_str() + 2);
+    if (note.rfind(kUnplannedFailureNote, 0) == 0) std::printf("  %s\n", note.c_str() + 2);
   }
 }
 
