@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build and the tests need and this machine lacks.
+# usage: scripts/ensure-deps.sh
+# Installs, with apt-get (through sudo when not root), whatever the build and the tests need and
+# this machine lacks; an installed package is left as it is, never upgraded. The other scripts
+# call it first; it can be run alone to prepare a machine.
 set -eu
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
 packages=(cmake make g++ python3 mingw-w64 wine64 googletest libgtest-dev clang libclang-rt-14-dev binutils
           osslsigncode openssl)
 missing=()

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Boots the x86 guest once: guest-boot.sh [--write] IMAGE_DIR SHARE_DIR TIMEOUT_SECONDS
+# usage: scripts/guest-boot.sh [--write] IMAGE_DIR SHARE_DIR TIMEOUT_SECONDS
+# Boots the x86 guest once; scripts/test-x86-guest.sh and scripts/guest-image.sh call it.
 # The guest mounts SHARE_DIR (9p), runs its guest-run.sh and powers off; the console goes to
 # standard output. Without --write the disk is booted with -snapshot and never changes. The qemu
 # started here is ended by its process id when the time is up or this script is stopped.
 set -u
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
+[ $# -ge 3 ] && [ $# -le 4 ] || { echo "usage: scripts/guest-boot.sh [--write] IMAGE_DIR SHARE_DIR TIMEOUT_SECONDS" >&2; exit 2; }
 snapshot=on
 if [ "${1:-}" = --write ]; then snapshot=off; shift; fi
 image=$1 share=$2 timeout=$3

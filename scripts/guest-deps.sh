@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, what the x86 guest lane needs on the host: qemu to boot the guest,
-# debootstrap and e2fsprogs to make its disk image.
+# usage: scripts/guest-deps.sh
+# Installs, with apt-get (through sudo when not root), what the x86 guest lane needs on the host
+# and this machine lacks: qemu to boot the guest, debootstrap and e2fsprogs to make its disk
+# image. scripts/test-x86-guest.sh and scripts/guest-image.sh call it.
 set -eu
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
 packages=(qemu-system-x86 debootstrap e2fsprogs)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
+# usage: scripts/guest-image.sh
 # Prepares the x86 guest: a small Debian system with 32-bit Wine that qemu boots with its own
 # kernel, so the 32-bit launcher runs even where the host kernel runs no 32-bit code. Prints the
-# folder that holds the kernel, the initrd and the disk image.
+# folder that holds the kernel, the initrd and the disk image. scripts/test-x86-guest.sh and
+# scripts/test.sh call it; it can be run alone to make the image ahead of time.
 #
 # The result is cached in $LAUNCHER_GUEST_CACHE (default ~/.cache/pq-launcher-guest), in a
-# folder named after this script's content hash: a change here makes a new image, an unchanged
-# script reuses the old one. Runs are booted with -snapshot, so the cached image never changes.
-# Needs root (debootstrap, chroot). Mirror-bound: about 10 minutes from nothing.
+# folder named after the image's sources: this script's code (not this usage text) and the
+# files of tests/guest/image/ that go into the image. A change there makes a new image; the same
+# sources reuse the old one. Runs are booted with -snapshot, so the cached image never changes.
+# Needs root (debootstrap, chroot), and the Debian mirror the machine's apt sources name
+# (LAUNCHER_GUEST_MIRROR names another).
 set -euo pipefail
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
 here=$(cd "$(dirname "$0")" && pwd)
+image_files=$(cd "$here/../tests/guest/image" && pwd)
 cache=${LAUNCHER_GUEST_CACHE:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/pq-launcher-guest}
-key=$(cat "$here/guest-image.sh" "$here/guest-init.sh" | sha256sum | cut -c1-16)
+# The key: the script without its leading comment block, then each image file by name.
+key=$( { script_code "$here/guest-image.sh"
+         for f in "$image_files"/*; do printf '%s\n' "${f##*/}"; cat "$f"; done
+       } | sha256sum | cut -c1-16)
 final=$cache/$key
 log() { echo "guest-image: $*" >&2; }
 
@@ -78,7 +88,7 @@ in_root apt-get clean
 rm -rf "$root"/var/lib/apt/lists/* "$root/usr/sbin/policy-rc.d"
 umount "$root/proc"
 
-cp "$here/guest-init.sh" "$root/sbin/guest-init"
+cp "$image_files/guest-init.sh" "$root/sbin/guest-init"
 chmod 755 "$root/sbin/guest-init"
 mkdir -p "$root/share" "$root/opt"
 kernel=$(ls "$root"/boot/vmlinuz-* | sort -V | tail -1)
@@ -95,18 +105,7 @@ rm -rf --one-file-system "$root"
 # First boot, written through (no -snapshot): makes the 32-bit Wine prefix once.
 log "first boot: 32-bit Wine prefix"
 mkdir -p "$work/share"
-cat >"$work/share/guest-run.sh" <<'EOF'
-#!/bin/sh
-export WINEARCH=win32 WINEPREFIX=/opt/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-echo "prefix: wineboot at $(cut -d' ' -f1 /proc/uptime) s"
-wine wineboot -i >/dev/null 2>&1 </dev/null
-echo "prefix: settings at $(cut -d' ' -f1 /proc/uptime) s"
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
-wineserver -w
-echo "prefix: done at $(cut -d' ' -f1 /proc/uptime) s"
-test -f /opt/wineprefix/system.reg && grep -q '#arch=win32' /opt/wineprefix/system.reg &&
-  touch /share/prefix-ready
-EOF
+cp "$image_files/make-prefix.sh" "$work/share/guest-run.sh"
 chmod +x "$work/share/guest-run.sh"
 "$here/guest-boot.sh" --write "$work" "$work/share" 900 >"$work/first-boot.log" 2>&1 &
 boot_job=$!

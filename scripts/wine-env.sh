@@ -1,5 +1,7 @@
-# Sourced by the scripts that run Windows programs under Wine: finds Wine once and defines
-# winpath, the one Unix-to-Windows path helper of the scripts.
+#!/usr/bin/env bash
+# usage: . scripts/wine-env.sh   (sourced by the scripts that run Windows programs; not a
+#                                 command of its own)
+# Finds Wine once and defines winpath, the one Unix-to-Windows path helper of the scripts.
 #
 #   WINE        the 64-bit Wine loader: from the environment when set (a path or a name on
 #               PATH), else wine64 on PATH, else wine64 in /usr/lib/wine (where Debian keeps it;
@@ -8,6 +10,14 @@
 #               on PATH
 # Both are exported, as full paths, to what the script starts. Without a Wine it says why and
 # returns 1.
+
+# Run rather than sourced: it has nothing to do but say what it is.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  . "$(dirname "$0")/lib/build-root.sh"
+  answer_help "$0" "$@"
+  echo "wine-env.sh is sourced by the scripts, not run; see --help" >&2
+  exit 2
+fi
 
 # winpath /unix/path -> Z:\unix\path (Wine's Z: drive is the Unix root)
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
+# usage: scripts/wine-run.sh PROGRAM.exe [ARGUMENTS]
+# Called by the other scripts and by the x64 tree's tests; it can be run by hand with WINEPREFIX set.
 # Runs a Windows program under 64-bit Wine in a prepared, headless prefix and prints its output
 # once it has ended. Wine's background services keep inherited output handles open, so Wine's
 # output goes to a file, never straight into a pipe. WINEPREFIX names the prefix; WINE and
 # WINESERVER name Wine (scripts/wine-env.sh finds one when they are not set).
 set -u
+. "$(dirname "$0")/lib/build-root.sh"
+answer_help "$0" "$@"
 : "${WINEPREFIX:?set WINEPREFIX}"
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
