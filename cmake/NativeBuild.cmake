@@ -32,11 +32,20 @@ if(NOT LAUNCHER_SANITIZE)
   add_test(NAME every_source_on_one_list
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/source_lists_test.sh ${CMAKE_SOURCE_DIR}
       ${CMAKE_BINARY_DIR}/build-tests/source-lists)
-  # What README and docs/ name is there, and each script they name answers --help without
+  # What README and docs/ name is there, and every file in scripts/ answers --help without
   # building; the scripts find their build root one way.
   add_test(NAME docs_name_what_exists
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/docs_commands_test.sh ${CMAKE_SOURCE_DIR}
       ${CMAKE_BINARY_DIR}/build-tests/docs-commands)
+  # Every environment variable the scripts and the build read is in docs/environment.md, and the
+  # docs name none that nothing reads.
+  add_test(NAME environment_variables_in_one_table
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/environment_table_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/environment-table)
+  # The guest's init, run on the host, refuses before it mounts or calls anything.
+  add_test(NAME guest_init_refuses_on_a_host
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/guest_init_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/guest-init)
   add_test(NAME build_root_of_the_scripts
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/build_root_test.sh ${CMAKE_SOURCE_DIR}
       ${CMAKE_BINARY_DIR}/build-tests/build-root)
