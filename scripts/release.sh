@@ -104,21 +104,10 @@ say "checking the product"
 ctest --test-dir "$first" -R '^product_inspection$' --output-on-failure --no-tests=error >"$first.check.log" 2>&1 ||
   { cat "$first.check.log"; die "the product check refused $exe"; }
 
-# Another folder (another name length), another time zone: the same bytes or no release.
-second=$builds/the-second-build-in-another-folder
-say "building it again in $second"
-TZ=Asia/Tokyo build_product "$second"
-if ! cmp -s "$exe" "$(exe_in "$second")"; then
-  where=$(python3 tools/first_difference.py "$exe" "$(exe_in "$second")") || where="(cannot say where)"
-  die "the two builds differ: $where"
-fi
-
-# --- The output folder -----------------------------------------------------------------------
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$first/CMakeCache.txt"; }
-version=$(cached LAUNCHER_VERSION)
-manifest_version=$(cached LAUNCHER_MANIFEST_VERSION)
-letter=$(cached LAUNCHER_VERSION_LETTER)
-# "package version" of the Debian package that installed a file
+# The toolchain that built it, as the report names it. The release installs only what is
+# missing and never upgrades; it reads the versions again after the second build, so the report
+# names exactly the packages that built both files.
+# package_of FILE: "package version" of the Debian package that installed FILE
 package_of() {
   local file package
   file=$(readlink -f "$(command -v "$1" || echo "$1")")
@@ -128,6 +117,29 @@ package_of() {
 }
 cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$first"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -1)
 [ -x "$cxx" ] || die "cannot tell which compiler built the product"
+toolchain() {
+  printf '%s\n' "$("$cxx" --version | head -1), with its C++ runtime ($(package_of "$cxx"))" \
+    "$(package_of "$(sed -n 's/^CMAKE_LINKER:[A-Z]*=//p' "$first/CMakeCache.txt")")" \
+    "$(package_of "/usr/$("$cxx" -dumpmachine)/lib/libkernel32.a")"
+}
+toolchain_used=$(toolchain)
+
+# Another folder (another name length), another time zone: the same bytes or no release.
+second=$builds/the-second-build-in-another-folder
+say "building it again in $second"
+TZ=Asia/Tokyo build_product "$second"
+if ! cmp -s "$exe" "$(exe_in "$second")"; then
+  where=$(python3 tools/first_difference.py "$exe" "$(exe_in "$second")") || where="(cannot say where)"
+  die "the two builds differ: $where"
+fi
+[ "$(toolchain)" = "$toolchain_used" ] ||
+  die "the toolchain changed while the release was built (before: $toolchain_used; now: $(toolchain))"
+
+# --- The output folder -----------------------------------------------------------------------
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$first/CMakeCache.txt"; }
+version=$(cached LAUNCHER_VERSION)
+manifest_version=$(cached LAUNCHER_MANIFEST_VERSION)
+letter=$(cached LAUNCHER_VERSION_LETTER)
 summary=$(python3 tools/payload_summary.py "${table[@]}") || die "cannot read the payload folder $payload"
 value() { sed -n "s/^$1 //p" <<<"$summary"; }
 left_out=$(value unlisted)
@@ -170,9 +182,9 @@ field() { printf '%-19s %s\n' "$1:" "$2"; }
   else
     field "payload left out" none
   fi
-  field compiler "$("$cxx" --version | head -1), with its C++ runtime ($(package_of "$cxx"))"
-  field binutils "$(package_of "$(cached CMAKE_LINKER)")"
-  field "mingw-w64 runtime" "$(package_of "/usr/$("$cxx" -dumpmachine)/lib/libkernel32.a")"
+  field compiler "$(sed -n 1p <<<"$toolchain_used")"
+  field binutils "$(sed -n 2p <<<"$toolchain_used")"
+  field "mingw-w64 runtime" "$(sed -n 3p <<<"$toolchain_used")"
   field source "$source_state"
   field SOURCE_DATE_EPOCH "$SOURCE_DATE_EPOCH"
   field "product check" "passed (format, Windows 2000 imports, resources, versions${sign:+, signature})"

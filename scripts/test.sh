@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # usage: scripts/test.sh
 # Builds everything and runs every test: native unit tests (plain and with sanitizers), the
-# x86-64 build's tests under Wine, and the inspection and build tests of the 32-bit product.
+# x86-64 build's tests under Wine, and the inspection and build tests of the 32-bit product;
+# then, when the x86 tree is among them, the 32-bit guest lane (scripts/test-x86-guest.sh): the
+# shipped 32-bit file in a qemu guest's 32-bit Wine. The guest lane needs root (it makes the
+# guest image with debootstrap and chroot the first time); LAUNCHER_SKIP_GUEST=1 skips it.
+# Installs what the machine lacks with apt-get first (scripts/ensure-deps.sh).
 #
 # Fails (exit 1) when any tree fails to configure or build, when any test fails, and when a tree
 # runs no test at all; every such failure names its tree. The last line is "N passed, M failed",
@@ -17,7 +21,9 @@
 #   LAUNCHER_TREES         the trees to build and test (default: native native-sanitized x64 x86)
 #   LAUNCHER_X64_TOOLCHAIN, LAUNCHER_X86_TOOLCHAIN   toolchain files of the cross trees, in
 #                          place of their presets' ones
+#   LAUNCHER_SKIP_GUEST    any value: no guest lane
 #   WINE, WINESERVER       the Wine the x64 tree's tests run under (scripts/wine-env.sh)
+# The guest lane's own variables: scripts/test-x86-guest.sh --help; all: docs/environment.md.
 set -eu
 . "$(dirname "$0")/lib/build-root.sh"
 answer_help "$0" "$@"
