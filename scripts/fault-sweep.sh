@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# usage: scripts/fault-sweep.sh [--sampled | --count | --self-check | --i686] [runner arguments]
 # The full fault sweep (tests/faults/): builds the x86-64 tree's launcher and the fault lane, then
 # makes every intercepted call of both flows (a silent kernel-mode install with a port fixture,
 # and -u3) fail in turn, one whole launcher run each; a call site's calls take the errors of its
@@ -9,7 +10,6 @@
 # twice), then "N runs, M violations, K listed, R re-planned, S restarted, H harness failures"
 # and "N runs, M violations" (harness failures counted in). Exit 1 when there is a violation.
 #
-# usage: scripts/fault-sweep.sh [--sampled | --count | --self-check | --i686] [--flow install|cleanup]
 #   scripts/fault-sweep.sh              the full sweep
 #   scripts/fault-sweep.sh --sampled    the test command's sampled sweep
 #   scripts/fault-sweep.sh --count      the counting runs' summary only

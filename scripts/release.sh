@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
+# usage: scripts/release.sh --payload DIR [--sign PKCS12] [--out DIR] [-DNAME=VALUE ...]
 # The release: builds the 32-bit product from a payload folder in a fresh build folder, runs the
 # product check, builds it again in another folder and compares the two files, and writes the
 # product, SHA256SUMS and a plain-text release report into the output folder.
 #
-# usage: release.sh --payload DIR [--sign PKCS12] [--out DIR] [-DNAME=VALUE ...]
 #   --payload DIR  the payload folder, laid out as docs/release.md's "The payload folder" says
 #   --sign PKCS12  sign with this PKCS#12 file; its password in LAUNCHER_SIGN_PASSWORD
 #   --out DIR      the output folder; it must not exist yet (default: <build root>/release)
