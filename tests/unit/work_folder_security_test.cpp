@@ -28,117 +28,71 @@ TEST(WorkFolderSecurity, ElevatedRunsFailClosed) {
   }
 }
 
-// What the launcher reads back from the folder it made, on a platform that keeps descriptors
-// and on one that shows a descriptor made from the Unix mode (every process the same user).
-TEST(WorkFolderSecurity, ReadBackDescriptorIsJudged) {
+// What the launcher reads back from the work folder it made and from the base it makes it in
+// (SystemTemp in the system's Windows folder), on a platform that keeps descriptors and on one
+// that shows a descriptor made from the Unix mode (every process the same user). Each row says
+// what both checks make of it: the base may be the system's own (TrustedInstaller's, its list
+// inherited), the folder the launcher made never is.
+TEST(WorkFolderSecurity, ReadBackDescriptorsAreJudged) {
   constexpr std::uint32_t kFullControl = 0x001F01FF;
-  constexpr std::uint32_t kReadExecute = 0x001200A9;
-  const AccessEntryFacts admins{true, false, Trustee::Administrators, kFullControl};
-  const AccessEntryFacts system{true, false, Trustee::System, kFullControl};
-  const auto facts = [&](Trustee owner, bool isProtected, std::vector<AccessEntryFacts> extra) {
-    DescriptorFacts made;
-    made.owner = owner;
-    made.hasAccessList = true;
-    made.listProtected = isProtected;
-    made.entries = {admins, system};
-    made.entries.insert(made.entries.end(), extra.begin(), extra.end());
-    return made;
-  };
-  DescriptorFacts noList = facts(Trustee::Administrators, true, {});
-  noList.hasAccessList = false;
-  noList.entries.clear();
-  const struct {
-    const char* name;
-    DescriptorFacts facts;
-    bool kept;
-    bool expected;
-  } cases[] = {
-      {"as made", facts(Trustee::Administrators, true, {}), true, true},
-      {"owned by SYSTEM", facts(Trustee::System, true, {}), true, true},
-      {"owned by the user", facts(Trustee::CurrentUser, true, {}), true, false},
-      {"owned by someone else", facts(Trustee::Other, true, {}), true, false},
-      {"list not protected", facts(Trustee::Administrators, false, {}), true, false},
-      {"no list at all (a file system without access lists)", noList, true, false},
-      {"user may read and run", facts(Trustee::Administrators, true, {{true, false, Trustee::CurrentUser, kReadExecute}}),
-       true, true},
-      {"user may add files", facts(Trustee::Administrators, true, {{true, false, Trustee::CurrentUser, 0x0002}}), true,
-       false},
-      {"others may add sub-folders", facts(Trustee::Administrators, true, {{true, false, Trustee::Other, 0x0004}}), true,
-       false},
-      {"others may delete", facts(Trustee::Administrators, true, {{true, false, Trustee::Other, 0x00010000}}), true,
-       false},
-      {"others may change the list", facts(Trustee::Administrators, true, {{true, false, Trustee::Other, 0x00040000}}),
-       true, false},
-      {"others may take ownership", facts(Trustee::Administrators, true, {{true, false, Trustee::Other, 0x00080000}}),
-       true, false},
-      {"others may write generically", facts(Trustee::Administrators, true, {{true, false, Trustee::Other, 0x40000000}}),
-       true, false},
-      {"others denied writing", facts(Trustee::Administrators, true, {{false, false, Trustee::Other, 0x40000000}}), true,
-       true},
-      {"an entry of unknown kind", facts(Trustee::Administrators, true, {{true, true, Trustee::System, 0}}), true, false},
-      // Made from the Unix mode: the user is every process there, so stands for the owner.
-      {"mode-made, owner and user", facts(Trustee::CurrentUser, false, {{true, false, Trustee::CurrentUser, kFullControl}}),
-       false, true},
-      {"mode-made, world-writable", facts(Trustee::CurrentUser, false, {{true, false, Trustee::Other, 0x0002}}), false,
-       false},
-      {"mode-made, owned by someone else", facts(Trustee::Other, false, {}), false, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsProtectedWorkFolderDescriptor(c.facts, c.kept), c.expected) << c.name;
-}
-
-// What the launcher reads back from the base folder it works under (SystemTemp in the system's
-// Windows folder): the administrators' own, or refused.
-TEST(WorkFolderSecurity, BaseFolderDescriptorIsJudged) {
-  constexpr std::uint32_t kFullControl = 0x001F01FF;
-  constexpr std::uint32_t kReadExecute = 0x001200A9;
-  const auto facts = [](Trustee owner, std::vector<AccessEntryFacts> extra) {
+  constexpr std::uint32_t kReadExecute = 0x001200A9;  // read data, attributes, EA; run; synchronize
+  using T = Trustee;
+  const auto allow = [](Trustee who, std::uint32_t mask) { return AccessEntryFacts{true, false, who, mask}; };
+  // Administrators and SYSTEM with full control, and `extra`.
+  const auto facts = [&](Trustee owner, std::vector<AccessEntryFacts> extra, bool isProtected = true) {
     DescriptorFacts read;
     read.owner = owner;
     read.hasAccessList = true;
-    read.entries = {{true, false, Trustee::Administrators, kFullControl}, {true, false, Trustee::System, kFullControl}};
+    read.listProtected = isProtected;
+    read.entries = {allow(T::Administrators, kFullControl), allow(T::System, kFullControl)};
     read.entries.insert(read.entries.end(), extra.begin(), extra.end());
     return read;
   };
-  DescriptorFacts noList = facts(Trustee::Administrators, {});
+  DescriptorFacts noList = facts(T::Administrators, {});
   noList.hasAccessList = false;
   noList.entries.clear();
   const struct {
     const char* name;
     DescriptorFacts facts;
     bool kept;
-    bool expected;
+    bool workFolder;  // IsProtectedWorkFolderDescriptor
+    bool base;        // IsAdministratorsOnlyBaseDescriptor
   } cases[] = {
-      {"as the launcher makes it", facts(Trustee::Administrators, {}), true, true},
-      {"owned by SYSTEM", facts(Trustee::System, {}), true, true},
-      {"owned by TrustedInstaller", facts(Trustee::TrustedInstaller, {}), true, true},
-      {"TrustedInstaller may change it", facts(Trustee::System, {{true, false, Trustee::TrustedInstaller, kFullControl}}),
-       true, true},
-      {"list inherited, not protected", facts(Trustee::Administrators, {}), true, true},
-      {"owned by the user", facts(Trustee::CurrentUser, {}), true, false},
-      {"owned by someone else", facts(Trustee::Other, {}), true, false},
-      {"no list at all", noList, true, false},
-      {"users may read and run", facts(Trustee::Administrators, {{true, false, Trustee::Other, kReadExecute}}), true,
+      {"as made", facts(T::Administrators, {}), true, true, true},
+      {"owned by SYSTEM", facts(T::System, {}), true, true, true},
+      {"owned by TrustedInstaller", facts(T::TrustedInstaller, {}), true, false, true},
+      {"TrustedInstaller may change it", facts(T::System, {allow(T::TrustedInstaller, kFullControl)}), true, false, true},
+      {"TrustedInstaller may read and run", facts(T::System, {allow(T::TrustedInstaller, kReadExecute)}), true, true,
        true},
-      {"the user may write", facts(Trustee::Administrators, {{true, false, Trustee::CurrentUser, 0x0002}}), true, false},
-      {"others may append", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x0004}}), true, false},
-      {"others may delete", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x00010000}}), true, false},
-      {"others may delete children", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x0040}}), true,
-       false},
-      {"others may change the list", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x00040000}}), true,
-       false},
-      {"others may take ownership", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x00080000}}), true,
-       false},
-      {"others get everything generically", facts(Trustee::Administrators, {{true, false, Trustee::Other, 0x10000000}}),
-       true, false},
-      {"others denied writing", facts(Trustee::Administrators, {{false, false, Trustee::Other, 0x40000000}}), true, true},
-      {"an entry of unknown kind", facts(Trustee::Administrators, {{true, true, Trustee::System, 0}}), true, false},
-      // Made from the Unix mode (Wine): the one user of every process stands for the owner.
-      {"mode-made, owner only", facts(Trustee::CurrentUser, {{true, false, Trustee::CurrentUser, kFullControl}}), false,
+      {"owned by the user", facts(T::CurrentUser, {}), true, false, false},
+      {"owned by someone else", facts(T::Other, {}), true, false, false},
+      {"list inherited, not protected", facts(T::Administrators, {}, false), true, false, true},
+      {"no list at all (a file system without access lists)", noList, true, false, false},
+      {"the user may read and run", facts(T::Administrators, {allow(T::CurrentUser, kReadExecute)}), true, true, true},
+      {"users may read and run", facts(T::Administrators, {allow(T::Other, kReadExecute)}), true, true, true},
+      // Each right that changes the folder or what is in it, given alone.
+      {"the user may add files", facts(T::Administrators, {allow(T::CurrentUser, 0x0002)}), true, false, false},
+      {"others may add sub-folders", facts(T::Administrators, {allow(T::Other, 0x0004)}), true, false, false},
+      {"others may write extended attributes", facts(T::Administrators, {allow(T::Other, 0x0010)}), true, false, false},
+      {"others may delete children", facts(T::Administrators, {allow(T::Other, 0x0040)}), true, false, false},
+      {"others may change attributes", facts(T::Administrators, {allow(T::Other, 0x0100)}), true, false, false},
+      {"others may delete", facts(T::Administrators, {allow(T::Other, 0x00010000)}), true, false, false},
+      {"others may change the list", facts(T::Administrators, {allow(T::Other, 0x00040000)}), true, false, false},
+      {"others may take ownership", facts(T::Administrators, {allow(T::Other, 0x00080000)}), true, false, false},
+      {"others get everything generically", facts(T::Administrators, {allow(T::Other, 0x10000000)}), true, false, false},
+      {"others may write generically", facts(T::Administrators, {allow(T::Other, 0x40000000)}), true, false, false},
+      {"others denied writing", facts(T::Administrators, {{false, false, T::Other, 0x40000000}}), true, true, true},
+      {"an entry of unknown kind", facts(T::Administrators, {{true, true, T::System, 0}}), true, false, false},
+      // Made from the Unix mode: the user is every process there, so stands for the owner.
+      {"mode-made, owner and user", facts(T::CurrentUser, {allow(T::CurrentUser, kFullControl)}, false), false, true,
        true},
-      {"mode-made, world-writable", facts(Trustee::CurrentUser, {{true, false, Trustee::Other, 0x0002}}), false, false},
-      {"mode-made, owned by someone else", facts(Trustee::Other, {}), false, false},
+      {"mode-made, world-writable", facts(T::CurrentUser, {allow(T::Other, 0x0002)}, false), false, false, false},
+      {"mode-made, owned by someone else", facts(T::Other, {}, false), false, false, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsAdministratorsOnlyBaseDescriptor(c.facts, c.kept), c.expected) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsProtectedWorkFolderDescriptor(c.facts, c.kept), c.workFolder) << "work folder: " << c.name;
+    EXPECT_EQ(IsAdministratorsOnlyBaseDescriptor(c.facts, c.kept), c.base) << "base: " << c.name;
+  }
 }
 
 }  // namespace
