@@ -4,24 +4,44 @@
 #include <string>
 
 #include "folders/base_folder_owner.h"
+#include "support/trusted_installer_sid.h"
 
 namespace {
 
 constexpr wchar_t kUser[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
 
+// TrustedInstaller's SID as the system writes it, from the constant the launcher's checks use,
+// and spellings near it: `tail` follows the sub-authorities, `last` replaces the fifth.
+std::wstring TrustedInstallerSid(const std::wstring& tail = L"", std::wstring last = L"") {
+  if (last.empty()) last = std::to_wstring(kTrustedInstallerSubAuthorities[4]);
+  std::wstring text = L"S-1-5-80";
+  for (int i = 0; i < 4; ++i) text += L"-" + std::to_wstring(kTrustedInstallerSubAuthorities[i]);
+  return text + L"-" + last + tail;
+}
+
 TEST(BaseFolderOwner, ClassifiesTheWellKnownOwners) {
+  const std::wstring lastPart = std::to_wstring(kTrustedInstallerSubAuthorities[4]);
   const struct {
     std::wstring sid;
     BaseFolderOwner expected;
   } cases[] = {
       {L"S-1-5-32-544", BaseFolderOwner::Administrators},
       {L"S-1-5-18", BaseFolderOwner::System},
-      {L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", BaseFolderOwner::TrustedInstaller},
+      {TrustedInstallerSid(), BaseFolderOwner::TrustedInstaller},
       {kUser, BaseFolderOwner::CurrentUser},
       {L"S-1-5-32-545", BaseFolderOwner::Other},  // Users
       {L"S-1-1-0", BaseFolderOwner::Other},       // Everyone
-      {L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478465", BaseFolderOwner::Other},
       {L"S-1-5-32-5440", BaseFolderOwner::Other},
+      {L"S-1-5-80", BaseFolderOwner::Other},
+      // Near TrustedInstaller's: another service, one part more or less, another spelling.
+      {TrustedInstallerSid(L"", std::to_wstring(kTrustedInstallerSubAuthorities[4] + 1)), BaseFolderOwner::Other},
+      {TrustedInstallerSid(L"", lastPart.substr(0, lastPart.size() - 1)), BaseFolderOwner::Other},
+      {TrustedInstallerSid(L"", L"0" + lastPart), BaseFolderOwner::Other},
+      {TrustedInstallerSid(L"-0"), BaseFolderOwner::Other},
+      {TrustedInstallerSid(L"-"), BaseFolderOwner::Other},
+      {TrustedInstallerSid(L" "), BaseFolderOwner::Other},
+      {TrustedInstallerSid().substr(0, TrustedInstallerSid().size() - lastPart.size() - 1), BaseFolderOwner::Other},
+      {L"S-1-5-81" + TrustedInstallerSid().substr(8), BaseFolderOwner::Other},
       {L"", BaseFolderOwner::NotRead},
   };
   for (const auto& c : cases) {

@@ -1,12 +1,12 @@
 // The owner decision for the base folders of the product's folders.
 #include "folders/base_folder_owner.h"
 
+#include "support/trusted_installer_sid.h"
+
 namespace {
 
 constexpr wchar_t kAdministratorsSid[] = L"S-1-5-32-544";
 constexpr wchar_t kSystemSid[] = L"S-1-5-18";
-// NT SERVICE\TrustedInstaller: the service SID, the same on every machine.
-constexpr wchar_t kTrustedInstallerSid[] = L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
 }  // namespace
 
@@ -14,7 +14,7 @@ BaseFolderOwner ClassifyBaseFolderOwner(const std::wstring& ownerSid, const std:
   if (ownerSid.empty()) return BaseFolderOwner::NotRead;
   if (ownerSid == kAdministratorsSid) return BaseFolderOwner::Administrators;
   if (ownerSid == kSystemSid) return BaseFolderOwner::System;
-  if (ownerSid == kTrustedInstallerSid) return BaseFolderOwner::TrustedInstaller;
+  if (IsTrustedInstallerSidText(ownerSid)) return BaseFolderOwner::TrustedInstaller;
   if (ownerSid == currentUserSid) return BaseFolderOwner::CurrentUser;
   return BaseFolderOwner::Other;
 }

@@ -17,6 +17,7 @@
 #include "support/retry_policy.h"
 #include "scoped_handles_win32.h"
 #include "support/system_lookup_win32.h"
+#include "support/trusted_installer_sid.h"
 
 namespace {
 
@@ -93,9 +94,6 @@ AttemptResult MoveAside(const WorkFolderHold& held, const std::wstring& name, st
   return AttemptResult::Failed;
 }
 
-// NT SERVICE\TrustedInstaller, owner of much of the system's own folders.
-constexpr DWORD kTrustedInstallerRids[5] = {956008885, 3418522649, 1831038044, 1853292631, 2271478464};
-
 // A SID made from its authority and sub-authorities; freed with FreeSid.
 struct ScopedSid {
   PSID sid = nullptr;
@@ -104,7 +102,7 @@ struct ScopedSid {
     if (!AllocateAndInitializeSid(&nt, count, first, second, 0, 0, 0, 0, 0, 0, &sid)) sid = nullptr;
   }
   // A service SID: S-1-5-80 and five sub-authorities.
-  explicit ScopedSid(const DWORD (&service)[5]) {
+  explicit ScopedSid(const std::uint32_t (&service)[5]) {
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     if (!AllocateAndInitializeSid(&nt, 6, SECURITY_SERVICE_ID_BASE_RID, service[0], service[1], service[2], service[3],
                                   service[4], 0, 0, &sid)) {
@@ -121,7 +119,7 @@ struct ScopedSid {
 bool ReadDescriptor(HANDLE folder, DescriptorFacts& facts) {
   const ScopedSid administrators(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
   const ScopedSid system(1, SECURITY_LOCAL_SYSTEM_RID, 0);
-  const ScopedSid trustedInstaller(kTrustedInstallerRids);
+  const ScopedSid trustedInstaller(kTrustedInstallerSubAuthorities);
   std::vector<BYTE> userBuffer;
   const PSID user = CurrentUserSid(userBuffer);
   if (administrators.sid == nullptr || system.sid == nullptr || trustedInstaller.sid == nullptr || user == nullptr) {
@@ -359,8 +357,8 @@ DWORD CreateBaseFolder(HANDLE windowsFolder, const std::wstring& name, ACCESS_MA
 
 }  // namespace
 
-const WorkFolderChecks kRealWorkFolderChecks = {ReadDescriptor,         DescriptorsKept, QueryVolumeTraits,
-                                                GetSystemWindowsDirectoryW, ReadDescriptor,  CreateBaseFolder};
+const WorkFolderChecks kRealWorkFolderChecks = {ReadDescriptor, DescriptorsKept,  QueryVolumeTraits, GetSystemWindowsDirectoryW,
+                                                ReadDescriptor, CreateBaseFolder, PathFromHandle};
 
 const WorkFolderChecks* SetWorkFolderChecksForTesting(const WorkFolderChecks* replacement) {
   const WorkFolderChecks* before = checks;
@@ -447,7 +445,7 @@ bool ConfirmWorkFolderPath(const std::wstring& workFolder, std::wstring& confirm
   const WorkFolderHold& held = Held();
   if (HeldWorkFolder(workFolder) == nullptr) return false;
   std::wstring path;
-  if (!PathFromHandle(held.folder.get(), path) && !PathFromLinkFreeBase(held, path)) return false;
+  if (!checks->pathFromHandle(held.folder.get(), path) && !PathFromLinkFreeBase(held, path)) return false;
   const ScopedKernelHandle reopened = OpenForIdentity(path);
   if (!reopened.valid() || !SameFolder(reopened.get(), held)) return false;
   // The path is handed on to the system, which must open what was just confirmed: a spelling
