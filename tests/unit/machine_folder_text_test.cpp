@@ -97,6 +97,22 @@ TEST(MachineFolderText, PlainDrivePathsOnly) {
       {L"Program Files", false},
       {L"1:\\Program Files", false},
       {L"", false},
+      // Device names, which Win32 opens as the device in any folder, with or without extension.
+      {L"C:\\work\\CON", false},
+      {L"C:\\work\\NUL.txt", false},
+      {L"C:\\COM1\\Programs", false},
+      {L"C:\\work\\lpt3.log\\", false},
+      {L"C:\\work\\CONIN$", false},
+      {L"C:\\work\\COMA", true},
+      {L"C:\\work\\CONSOLE", true},
+      {L"\\\\.\\COM1", false},
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\Programs", false},
+      // Short (8.3) aliases: each names whatever long name holds it when it is opened.
+      {L"C:\\PROGRA~1", false},
+      {L"C:\\PROGRA~2\\VANTREL", false},
+      {L"C:\\ProgramData\\MICROS~1\\Windows", false},
+      {L"C:\\docs\\READ~1.TXT", false},
+      {L"C:\\Program Files~old", true},  // longer than an alias can be
   };
   for (const auto& c : cases) EXPECT_EQ(IsPlainDrivePath(c.path), c.plain) << Narrow(c.path);
 }
@@ -153,6 +169,7 @@ TEST(MachineFolderText, AllUsersProfileFromTheProfileList) {
        L"C:\\Documents and Settings\\All Users"},
       {"a path for a name", L"", L"C:\\Documents and Settings", L"..\\Users\\me", L""},
       {"a dotted name", L"", L"C:\\Documents and Settings", L"All Users.", L""},
+      {"a device for a name", L"", L"C:\\Documents and Settings", L"NUL", L""},
       {"a name without its folder", L"C:\\ProgramData", L"", L"All Users", L""},
       {"nothing", L"", L"", L"", L""},
   };

@@ -2,10 +2,10 @@
 #include "folders/machine_folder_text.h"
 
 #include "folders/folder_paths.h"
+#include "work_folder/normal_form_path.h"
+#include "work_folder/work_folder_names.h"
 
 namespace {
-
-bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
 wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
@@ -22,16 +22,6 @@ const MachineVariable* FindVariable(const std::vector<MachineVariable>& variable
     if (SameName(variable.name, name)) return &variable;
   }
   return nullptr;
-}
-
-// A name the system reads back as it stands.
-bool IsPlainName(const std::wstring& name) {
-  if (name.empty() || name == L"." || name == L"..") return false;
-  if (name.back() == L'.' || name.back() == L' ') return false;
-  for (const wchar_t c : name) {
-    if (c < 0x20 || std::wstring(L"/:*?\"<>|").find(c) != std::wstring::npos) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -59,20 +49,7 @@ bool ExpandMachineReferences(const std::wstring& text, const std::vector<Machine
   return true;
 }
 
-bool IsPlainDrivePath(const std::wstring& path) {
-  if (path.size() < 3 || !IsAsciiLetter(path[0]) || path[1] != L':' || path[2] != L'\\') return false;
-  // "X:\" alone, or names with single backslashes between them and at most one at the end.
-  std::wstring rest = path.substr(3);
-  if (!rest.empty() && rest.back() == L'\\') rest.pop_back();
-  if (rest.empty()) return path.size() == 3;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t end = rest.find(L'\\', at);
-    if (!IsPlainName(rest.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at))) return false;
-    if (end == std::wstring::npos) return true;
-    at = end + 1;
-  }
-}
+bool IsPlainDrivePath(const std::wstring& path) { return IsNormalFormPath(path); }
 
 std::wstring MachineFolderBase(const std::wstring& text, const std::vector<MachineVariable>& variables) {
   std::wstring expanded;
@@ -91,7 +68,7 @@ std::wstring AllUsersProfileFolder(const std::wstring& programData, const std::w
                                    const std::wstring& allUsersName) {
   if (!allUsersName.empty()) {
     // A name, not a path: anything else is not what these systems keep there.
-    if (!IsPlainName(allUsersName) || allUsersName.find(L'\\') != std::wstring::npos) return std::wstring();
+    if (!IsPlainFolderName(allUsersName)) return std::wstring();
     if (!IsPlainDrivePath(profilesDirectory)) return std::wstring();
     return JoinFolderEntry(profilesDirectory, allUsersName);
   }

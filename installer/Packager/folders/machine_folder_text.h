@@ -26,6 +26,10 @@ bool ExpandMachineReferences(const std::wstring& text, const std::vector<Machine
 // An absolute drive path ("X:\..." or "X:\") whose inner names are read by the system as they
 // stand: no empty name (doubled separators), no "." or "..", no name ending with a dot or a
 // space, no character a file name cannot hold. Shares, device paths and "\\?\" paths are not.
+// Names the system may read otherwise are refused as well (the rules of IsNormalFormPath): a
+// device name in any component ("CON", "NUL.txt", "COM1"), which Win32 turns into the device,
+// and anything shaped like a short alias ("PROGRA~1"), which names whatever long name holds that
+// alias when it is opened, not the folder whose owner was checked.
 bool IsPlainDrivePath(const std::wstring& path);
 
 // The folder `text` names once expanded with `variables`, without trailing backslashes ("C:\"
