@@ -75,6 +75,9 @@ struct WorkFolderChecks {
   // opens it.
   DWORD (*createBaseFolder)(HANDLE windowsFolder, const std::wstring& name, ACCESS_MASK access, ULONG sharing,
                             PSECURITY_DESCRIPTOR descriptor, HANDLE& created);
+  // The held folder's path derived from its handle; false where the system cannot give it
+  // (ConfirmWorkFolderPath then takes the base path, if no folder along it is a link).
+  bool (*pathFromHandle)(HANDLE folder, std::wstring& path);
 };
 extern const WorkFolderChecks kRealWorkFolderChecks;
 // Makes the work folder use `checks` (null: the real ones again); returns those in use before.
