@@ -412,6 +412,10 @@ class WorkFolderChecksTest : public ::testing::Test {
     baseDescriptorRead = true;
     volume = VolumeTraits{true, false};
     requestedBase.clear();
+    anotherRun = nullptr;
+    baseCreation = ERROR_SUCCESS;
+    handlePathKnown = true;
+    handlePathAsked = 0;
   }
   void TearDown() override { SetWorkFolderChecksForTesting(nullptr); }
   void UseFakeChecks() {
@@ -442,7 +446,14 @@ class WorkFolderChecksTest : public ::testing::Test {
           } else {
             requestedBase = L"(none)";
           }
-          return kRealWorkFolderChecks.createBaseFolder(parent, name, access, sharing, descriptor, created);
+          if (anotherRun != nullptr) anotherRun();
+          baseCreation = kRealWorkFolderChecks.createBaseFolder(parent, name, access, sharing, descriptor, created);
+          return baseCreation;
+        },
+        // As a system without GetFinalPathNameByHandleW when the test says so.
+        [](HANDLE folder, std::wstring& path) {
+          ++handlePathAsked;
+          return handlePathKnown && kRealWorkFolderChecks.pathFromHandle(folder, path);
         }};
     SetWorkFolderChecksForTesting(&fake);
   }
@@ -463,6 +474,12 @@ class WorkFolderChecksTest : public ::testing::Test {
   static VolumeTraits volume;
   static std::wstring windows;
   static std::wstring requestedBase;
+  // Runs just before the launcher's creation of the missing base: another run that makes it
+  // meanwhile. What the creation then answered.
+  static void (*anotherRun)();
+  static DWORD baseCreation;
+  static bool handlePathKnown;
+  static int handlePathAsked;
   std::wstring temp_;
 };
 DescriptorFacts WorkFolderChecksTest::facts;
@@ -472,6 +489,10 @@ bool WorkFolderChecksTest::baseDescriptorRead = true;
 VolumeTraits WorkFolderChecksTest::volume;
 std::wstring WorkFolderChecksTest::windows;
 std::wstring WorkFolderChecksTest::requestedBase;
+void (*WorkFolderChecksTest::anotherRun)() = nullptr;
+DWORD WorkFolderChecksTest::baseCreation = ERROR_SUCCESS;
+bool WorkFolderChecksTest::handlePathKnown = true;
+int WorkFolderChecksTest::handlePathAsked = 0;
 
 TEST_F(WorkFolderChecksTest, AnElevatedRunMakesTheFolderOnlyWhenItsProtectionHolds) {
   ASSERT_NE(IsUserAdministrator(), 0) << "the checks apply to elevated runs";
@@ -570,6 +591,104 @@ TEST_F(WorkFolderChecksTest, ABaseThatIsNoRealFolderIsRefused) {
       EXPECT_EQ(ReadFileBytes(Base()), "a file");
       DeleteFileW(Base().c_str());
     }
+    SetWorkFolderChecksForTesting(nullptr);
+  }
+}
+
+// The base made by another run between the launcher's look and its own creation: opened and
+// judged like any base that was there, so a real one is used and a link planted in the gap
+// is refused without anything written through it.
+TEST_F(WorkFolderChecksTest, ABaseMadeByAnotherRunMeanwhileIsJudgedLikeAnyOther) {
+  const struct {
+    const char* name;
+    void (*arrange)();
+    bool link;  // the other "run" plants a link to a folder of anyone's
+    bool made;
+  } cases[] = {
+      {"a base as the launcher makes it", [] {}, false, true},
+      {"a base others may add to", [] { baseFacts.entries.push_back({true, false, Trustee::Other, FILE_ADD_FILE}); },
+       false, false},
+      {"a link", [] {}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.link && !UnderWine()) continue;  // the link is a Unix one
+    Reset();
+    UseFakeChecks();
+    c.arrange();
+    static std::wstring base;
+    static std::wstring elsewhere;
+    static bool link;
+    base = Base();
+    elsewhere = temp_ + L"\\elsewhere";
+    link = c.link;
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    anotherRun = [] {
+      if (link) {
+        MakeFolderLink(base, elsewhere);
+      } else {
+        CreateDirectoryW(base.c_str(), nullptr);
+      }
+    };
+    std::wstring workFolder;
+    const bool made = PrepareWorkFolder(workFolder);
+    // The race happened: the launcher found no base, asked for it, and found one there.
+    EXPECT_NE(requestedBase, L"");
+    EXPECT_TRUE(baseCreation == ERROR_ALREADY_EXISTS || baseCreation == ERROR_FILE_EXISTS) << baseCreation;
+    EXPECT_EQ(made, c.made);
+    EXPECT_TRUE(FolderEntries(elsewhere).empty());
+    if (made) {
+      EXPECT_EQ(workFolder, WorkFolder() + L"\\");
+      EXPECT_TRUE(FolderExists(WorkFolder()));
+      DeleteWorkFolder(workFolder);
+    }
+    if (c.link) {
+      EXPECT_TRUE(IsLinkAt(Base())) << "the link was removed";
+      RemoveFolderLink(Base());
+    } else {
+      EXPECT_TRUE(FolderExists(Base())) << "the other run's base was removed";
+    }
+    SetWorkFolderChecksForTesting(nullptr);
+  }
+}
+
+// Where the system cannot derive the held folder's path from its handle, the base path is
+// handed on only when no folder along it is a link now: one re-pointed later would lead the
+// setup's start elsewhere.
+TEST_F(WorkFolderChecksTest, WithoutTheHandlesPathABaseReachedThroughALinkIsRefused) {
+  if (!UnderWine()) GTEST_SKIP() << "makes a Unix link";
+  const struct {
+    const char* name;
+    const wchar_t* linkAt;       // below the scratch folder, or none
+    const wchar_t* linkTarget;   // a real folder below the scratch folder
+    const wchar_t* windowsPath;  // the Windows folder the base is made in, below the scratch folder
+    bool confirmed;
+  } cases[] = {
+      {"no link along it", nullptr, nullptr, L"\\real", true},
+      {"the Windows folder is a link", L"\\link", L"\\real", L"\\link", false},
+      {"a folder above it is a link", L"\\up-link", L"\\up", L"\\up-link\\windows", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    CreateDirectoryW((temp_ + L"\\real").c_str(), nullptr);
+    CreateDirectoryW((temp_ + L"\\up").c_str(), nullptr);
+    CreateDirectoryW((temp_ + L"\\up\\windows").c_str(), nullptr);
+    if (c.linkAt != nullptr) {
+      ASSERT_TRUE(MakeFolderLink(temp_ + c.linkAt, temp_ + c.linkTarget));
+    }
+    windows = temp_ + c.windowsPath;
+    UseFakeChecks();
+    handlePathKnown = false;
+    std::wstring workFolder;
+    ASSERT_TRUE(PrepareWorkFolder(workFolder));
+    std::wstring confirmed;
+    EXPECT_EQ(ConfirmWorkFolderPath(workFolder, confirmed), c.confirmed);
+    EXPECT_GT(handlePathAsked, 0) << "the handle's path was not asked for";
+    EXPECT_EQ(confirmed, c.confirmed ? WorkFolder() + L"\\" : L"");
+    DeleteWorkFolder(workFolder);
+    EXPECT_FALSE(FolderExists(WorkFolder()));
+    if (c.linkAt != nullptr) RemoveFolderLink(temp_ + c.linkAt);
     SetWorkFolderChecksForTesting(nullptr);
   }
 }

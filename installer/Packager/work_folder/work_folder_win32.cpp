@@ -203,9 +203,13 @@ bool PathFromHandle(HANDLE folder, std::wstring& path) {
 }
 
 // Without that call: the base path, when no folder along it is a link (or other reparse
-// point) now; the id check that follows catches a change made after this look.
+// point) now, by what the path shows and by what the handle shows (a system may open a link's
+// target without saying so on the handle: Wine does); the id check that follows catches a
+// change made after this look.
 bool PathFromLinkFreeBase(const WorkFolderHold& held, std::wstring& path) {
   for (const std::wstring& folder : FoldersAlongPath(held.basePath)) {
+    const DWORD shown = GetFileAttributesW(folder.c_str());
+    if (shown == INVALID_FILE_ATTRIBUTES || IsLinkAttributes(shown)) return false;
     const ScopedKernelHandle opened = OpenForIdentity(folder);
     BY_HANDLE_FILE_INFORMATION info;
     if (!opened.valid() || !GetFileInformationByHandle(opened.get(), &info) ||
