@@ -791,11 +791,19 @@ TEST(FolderGetters, ReadFolderBaseTakesOnlyPlainDrivePathsExpandedWithTheTable) 
 
 // --- Word size ----------------------------------------------------------------------------------
 
-TEST(FolderWordSize, TheTestBuildRunsOn64BitWindowsWithoutEmulation) {
-  EXPECT_EQ(IsWow64(), 0);
-#ifdef _WIN64
-  EXPECT_TRUE(IsWindows64Bit());
-#endif
+// The answers against what the system says of itself, not against this build's word size: a
+// 64-bit processor under the system means 64-bit Windows, and emulation is a 32-bit process on
+// it (the 32-bit guest's Wine reports a 32-bit system).
+TEST(FolderWordSize, TheAnswersMatchWhatTheSystemReportsOfItself) {
+  SYSTEM_INFO native = {};
+  GetNativeSystemInfo(&native);
+  const WORD architecture = native.wProcessorArchitecture;
+  ASSERT_NE(architecture, PROCESSOR_ARCHITECTURE_UNKNOWN);
+  const bool system64 = architecture == PROCESSOR_ARCHITECTURE_AMD64 || architecture == PROCESSOR_ARCHITECTURE_ARM64 ||
+                        architecture == PROCESSOR_ARCHITECTURE_IA64;
+  const bool process64 = sizeof(void*) == 8;
+  EXPECT_EQ(IsWindows64Bit(), system64) << "architecture " << architecture;
+  EXPECT_EQ(IsWow64() != 0, system64 && !process64) << "architecture " << architecture;
 }
 
 HANDLE askedAbout = nullptr;
