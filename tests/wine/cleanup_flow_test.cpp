@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "change_attempts.h"
 #include "cleanup/cleanup_flow_win32.h"
 #include "folders/folder_services_win32.h"
 #include "launcher_process.h"
+#include "unix_links.h"
 
 namespace {
 
@@ -158,6 +160,32 @@ TEST_F(CleanupRun, CallsTheEntryRunsThe64BitSetupAndDeletesTheWorkFolder) {
   EXPECT_EQ(_stricmp(calls[0].c_str(), expectedCall.c_str()), 0) << calls[0] << "\nexpected " << expectedCall;
   EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
   EXPECT_EQ(GetFileAttributesW(WorkFolder().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The files the run wrote stay as written while it holds them, which is until the emulator setup
+// has run: another process can neither delete, replace, rename nor open for writing any of the
+// three. Every attempt is made while the setup runs (it has logged its start, and the launcher
+// has not ended).
+TEST_F(CleanupRun, TheHeldPayloadCannotBeReplacedOrDeletedWhileTheSetupRuns) {
+  RunningProcess running;
+  ASSERT_TRUE(StartProcess(CleanupRunOptions(temp_, logs_, {{L"STANDIN_EMULATOR_SLEEP_MS", L"3000"}}), running));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(logs_ + L"\\emulator.log"); })) << "the emulator setup never ran";
+  const std::wstring replacement = temp_ + L"\\replacement";
+  std::vector<std::pair<std::string, std::string>> changes;
+  for (const wchar_t* name : {L"VPESetup32.exe", L"VPESetup64.exe", L"PQCOMUSBCLN.dll"}) {
+    WriteFileBytes(replacement, "not the payload's");
+    const std::string written = ReadFileBytes(PayloadDir() + L"\\cleanup\\" + name);
+    ASSERT_FALSE(written.empty()) << Utf8(name);
+    changes.emplace_back(Utf8(name), ChangesToHeldFile(WorkFolder() + L"\\" + name, replacement, written));
+  }
+  const bool stillRunning = WaitForSingleObject(running.info.hProcess, 0) == WAIT_TIMEOUT;
+
+  const ProcessOutcome outcome = WaitForOutcome(running, 60000);
+  ASSERT_TRUE(stillRunning) << "the attempts came after the run";
+  for (const auto& [name, changed] : changes) EXPECT_EQ(changed, "") << name;
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
+  EXPECT_FALSE(FolderExists(WorkFolder()));
 }
 
 // The port-emulator setup reports no code to anyone: an exception status alone means it crashed.
