@@ -72,8 +72,15 @@ class HostileProductFolders : public ::testing::Test {
     ASSERT_EQ(machineProgramFiles_.find(L'%'), std::wstring::npos);
     ASSERT_EQ(machinePrograms_.find(L'%'), std::wstring::npos);
     slow_ = machinePrograms_ + kStartMenuFolder;
-    // An earlier run that failed may have left its link, which clearing a folder does not follow.
-    RemoveFolderLink(slow_ + L"\\swapped");
+    // An earlier run that failed may have left links, dangling ones too (which Win32 cannot see),
+    // in the user's folder and at `swapped`; clearing a folder neither follows nor removes them:
+    // the Unix side removes them.
+    const std::wstring removed = temp_ + L"\\links-removed";
+    ASSERT_TRUE(StartUnixProgram("/bin/sh", "-c \"rm -rf '" + UnixPathOf(user_) + "'; rm -f '" +
+                                                UnixPathOf(slow_ + L"\\swapped") + "'; touch '" + UnixPathOf(removed) +
+                                                "'\""));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(removed); }));
+    user_ = FreshScratchFolder(L"product-folders-user");
     for (const std::wstring& folder : MachineProductFolders()) RemoveTree(folder);
     userProgramFiles_ = user_ + L"\\Program Files";
     userProgramData_ = user_ + L"\\ProgramData";
@@ -82,6 +89,7 @@ class HostileProductFolders : public ::testing::Test {
   void TearDown() override {
     if (user_.empty()) return;
     RemoveFolderLink(slow_ + L"\\swapped");
+    RemoveFolderLink(user_ + L"\\staged");
     for (const std::wstring& folder : MachineProductFolders()) RemoveTree(folder);
     RemoveTree(user_);
     RemoveTree(temp_);
