@@ -8,6 +8,7 @@
 // 3221225477 (0xC0000005) to look like a crash.
 // STANDIN_EMULATOR_EXIT_FIRST=1: end with that status before anything is logged, as a program
 // whose start the system broke.
+// STANDIN_EMULATOR_SLEEP_MS=<ms>: wait that long (at most 60000) after logging, before ending.
 #include <windows.h>
 
 #include <cwchar>
@@ -34,6 +35,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (present && !files.empty()) {
     const std::wstring path = standin::ModulePath(nullptr);
     standin::AppendFolderFiles(files, path.substr(0, path.find_last_of(L"\\/")));
+  }
+  const std::wstring sleep = standin::GetEnv(L"STANDIN_EMULATOR_SLEEP_MS", &present);
+  if (present) {
+    const unsigned long ms = std::wcstoul(sleep.c_str(), nullptr, 10);
+    Sleep(ms < 60000 ? ms : 60000);
   }
   if (exitGiven) return static_cast<int>(std::wcstoul(exitStatus.c_str(), nullptr, 10));
   return 0;

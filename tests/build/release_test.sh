@@ -5,8 +5,9 @@
 # payload table does not name are listed as left out (a case-only twin as the likely typo) and
 # counted nowhere, the signature verifies, and the password is nowhere. Each failure found before building (a payload file
 # missing, a wrong or no password, an output folder that exists) fails with its message, builds
-# nothing and leaves no output folder; so does a build that fails. A difference between two
-# builds is located.
+# nothing and leaves no output folder; so does each refusal after building, on real builds: a
+# build that fails, two builds that differ, a product the product check refuses. Where two files
+# differ is located to the byte.
 #
 # usage: release_test.sh SOURCE_DIR WORK_DIR PAYLOAD_DIR BUILD_DIR
 #   BUILD_DIR  a configured tree: the release is made with the versions in its cache
@@ -67,13 +68,37 @@ for case in "${cases[@]}"; do
   fi
 done
 
-# A step that fails after the checks (here the configure, on a malformed version): its message,
-# and still no output folder.
-release --payload "$payload" --out "$work/out/failed-build" -DLAUNCHER_VERSION=not-a-version >"$work/case.log" 2>&1 &&
-  fail "a release whose build fails succeeded"
-grep -q "^release: FAILED: the build in $LAUNCHER_BUILD_ROOT/release-builds/first failed" "$work/case.log" ||
-  { cat "$work/case.log"; fail "the failed build was not reported"; }
-[ -z "$(ls -A "$work/out" | grep -v '^exists$')" ] || fail "a failed build left $(ls -A "$work/out" | tr '\n' ' ')"
+# --- Refusals after the checks, on real builds ------------------------------------------------
+# A configure that fails (a malformed version); a toolchain whose output depends on the time zone
+# (the release builds the second time in another, so the two files differ); a toolchain that
+# stamps its images, which the product check refuses before a second build. Each stops the
+# release with its message and leaves no output folder, nor anything beside it.
+faulty=$root/tests/build/faulty_toolchain.sh
+builds=$LAUNCHER_BUILD_ROOT/release-builds
+# case | cache setting | message | the log has | the log has not ("": nothing asked)
+refusals=(
+  "a build that fails|-DLAUNCHER_VERSION=not-a-version|the build in $builds/first failed||checking the product"
+  "two builds that differ|-DCMAKE_CXX_COMPILER_LAUNCHER=$faulty;zone-dependent|the two builds differ: first at byte offset |building it again in |released into"
+  "a product the check refuses|-DCMAKE_CXX_LINKER_LAUNCHER=$faulty;timestamped|the product check refused $builds/first/|link timestamp|building it again in"
+)
+for case in "${refusals[@]}"; do
+  IFS='|' read -r name setting message has hasnot <<<"$case"
+  out=$work/out/refused
+  # The first build in UTC, whatever the machine's zone; the release makes the second in another.
+  TZ=UTC release --payload "$payload" --out "$out" "$setting" >"$work/case.log" 2>&1
+  rc=$?
+  problems=()
+  [ $rc -ne 0 ] || problems+=("exit status 0")
+  grep -qF -- "release: FAILED: $message" "$work/case.log" || problems+=("no message '$message'")
+  [ -z "$has" ] || grep -qF -- "$has" "$work/case.log" || problems+=("no '$has' in its output")
+  [ -z "$hasnot" ] || ! grep -qF -- "$hasnot" "$work/case.log" || problems+=("'$hasnot' in its output")
+  [ ! -e "$out" ] || problems+=("it left $out")
+  [ -z "$(ls -A "$work/out" | grep -v '^exists$')" ] || problems+=("it left $(ls -A "$work/out" | tr '\n' ' ')")
+  if [ ${#problems[@]} -gt 0 ]; then
+    tail -40 "$work/case.log"
+    fail "$name: ${problems[*]}"
+  fi
+done
 
 # --- A signed release ------------------------------------------------------------------------
 # From the payload with two files the table does not name: an extra one and a case-only twin.
@@ -148,4 +173,4 @@ where=$(python3 "$root/tools/first_difference.py" "$exe" "$work/changed.exe")
 
 [ $failures -eq 0 ] || exit 1
 echo "release_test: a signed release of $(report 'payload files') payload files, complete and verified;" \
-  "${#cases[@]} failures found before building left no output"
+  "${#cases[@]} failures found before building and ${#refusals[@]} after left no output"

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "change_attempts.h"
 #include "cleanup/cleanup_flow_win32.h"
 #include "folders/folder_services_win32.h"
 #include "launcher_process.h"
+#include "unix_links.h"
 
 namespace {
 
@@ -158,6 +160,35 @@ TEST_F(CleanupRun, CallsTheEntryRunsThe64BitSetupAndDeletesTheWorkFolder) {
   EXPECT_EQ(_stricmp(calls[0].c_str(), expectedCall.c_str()), 0) << calls[0] << "\nexpected " << expectedCall;
   EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
   EXPECT_EQ(GetFileAttributesW(WorkFolder().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The files the run wrote stay as written while it holds them, which is until the emulator setup
+// has run: another process can neither delete, replace, rename nor open for writing any of the
+// three. Every attempt is made while the setup runs: it logs its start, then sleeps, and the
+// attempts end well within the sleep after the log was seen.
+TEST_F(CleanupRun, TheHeldPayloadCannotBeReplacedOrDeletedWhileTheSetupRuns) {
+  constexpr DWORD kSetupSleepMs = 5000;
+  RunningProcess running;
+  ASSERT_TRUE(StartProcess(
+      CleanupRunOptions(temp_, logs_, {{L"STANDIN_EMULATOR_SLEEP_MS", std::to_wstring(kSetupSleepMs)}}), running));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(logs_ + L"\\emulator.log"); })) << "the emulator setup never ran";
+  const DWORD seen = GetTickCount();
+  const std::wstring replacement = temp_ + L"\\replacement";
+  std::vector<std::pair<std::string, std::string>> changes;
+  for (const wchar_t* name : {L"VPESetup32.exe", L"VPESetup64.exe", L"PQCOMUSBCLN.dll"}) {
+    WriteFileBytes(replacement, "not the payload's");
+    const std::string written = ReadFileBytes(PayloadDir() + L"\\cleanup\\" + name);
+    ASSERT_FALSE(written.empty()) << Utf8(name);
+    changes.emplace_back(Utf8(name), ChangesToHeldFile(WorkFolder() + L"\\" + name, replacement, written));
+  }
+  const DWORD attemptsTook = GetTickCount() - seen;
+
+  const ProcessOutcome outcome = WaitForOutcome(running, 60000);
+  ASSERT_LT(attemptsTook, kSetupSleepMs - 1000) << "the attempts may have come after the setup had ended";
+  for (const auto& [name, changed] : changes) EXPECT_EQ(changed, "") << name;
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
+  EXPECT_FALSE(FolderExists(WorkFolder()));
 }
 
 // The port-emulator setup reports no code to anyone: an exception status alone means it crashed.

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "fnv1a64.h"
+#include "change_attempts.h"
 #include "launcher_process.h"
 #include "payload/payload_table.h"
 #include "registry_fixture.h"
@@ -131,28 +132,12 @@ TEST_F(InstallRun, TheRunningSetupCannotBeReplacedOrDeleted) {
   const std::wstring replacement = temp_ + L"\\replacement.exe";
   WriteFileBytes(replacement, "not the setup");
 
-  const BOOL deleted = DeleteFileW(setup.c_str());
-  const DWORD deleteError = GetLastError();
-  const BOOL replaced = MoveFileExW(replacement.c_str(), setup.c_str(), MOVEFILE_REPLACE_EXISTING);
-  const DWORD replaceError = GetLastError();
-  const BOOL renamed = MoveFileExW(setup.c_str(), (setup + L".old").c_str(), 0);
-  const HANDLE writer = CreateFileW(setup.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-  const DWORD writeError = GetLastError();
-  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
-  const std::string whileRunning = ReadFileBytes(setup);
+  const std::string changes = ChangesToHeldFile(setup, replacement, ReadFileBytes(PayloadDir() + L"\\setup.exe"));
   const bool stillRunning = WaitForSingleObject(running.info.hProcess, 0) == WAIT_TIMEOUT;
 
   const ProcessOutcome outcome = WaitForOutcome(running, 60000);
   ASSERT_TRUE(stillRunning) << "the attempts came after the run";
-  EXPECT_FALSE(deleted) << "deleted";
-  EXPECT_FALSE(replaced) << "replaced";
-  EXPECT_FALSE(renamed) << "renamed";
-  EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opened for writing";
-  EXPECT_NE(deleteError, static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_NE(replaceError, static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_NE(writeError, static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_TRUE(whileRunning == ReadFileBytes(PayloadDir() + L"\\setup.exe")) << "setup.exe is not as written";
+  EXPECT_EQ(changes, "");
   EXPECT_EQ(outcome.exitCode, 5u);
   EXPECT_FALSE(FolderExists(WorkFolder()));
 }

@@ -66,28 +66,20 @@ std::wstring Lower(std::wstring text) {
 }
 
 // The user's TMP leads, through a link of the user's, to a folder whose name Win32 reads
-// otherwise than it is written ("t." or "t " is read as "t"), and the user's second link "t"
-// beside it leads to that same folder, so a path derived from a held folder there passes an id
-// check. A Unix script re-points "t" at `mine` at the moment the run would start or load what
-// it wrote: when PORTS.dat appears (install) or the cleanup library's entry has been called
-// (-u3). `mine` holds a complete payload under the work folder's name whose programs, if ever
-// run, say so, and a marker file. (Under Wine a Unix symbolic link stands for the user's
-// junction.) The launcher works in SystemTemp, so TMP and its links play no part; the script
-// watches both places, so the re-pointing happens on every launcher.
-struct Spelling {
-  const char* name;
-  const char* folder;  // the user's folder, on the Unix side; "t" is the link beside it
-  const wchar_t* tmp;  // TMP, below the test's root
-};
+// otherwise than it is written ("t." is read as "t"), and the user's second link "t" beside it
+// leads to that same folder, so a path derived from a held folder there passes an id check. A
+// Unix script re-points "t" at `mine` at the moment the run would start or load what it wrote:
+// when PORTS.dat appears (install) or the cleanup library's entry has been called (-u3). `mine`
+// holds a complete payload under the work folder's name whose programs, if ever run, say so,
+// and a marker file. (Under Wine a Unix symbolic link stands for the user's junction.) The
+// launcher works in SystemTemp, so TMP and its links play no part; the script watches both
+// places, so the re-pointing happens on every launcher. Other values of TMP are
+// HostileFileSystem.TheUsersTempVariablesPlayNoPart's; what is this one's is the re-pointing
+// while a run holds its work folder, in each flow.
+constexpr char kUserFolder[] = "t.";  // on the Unix side; "t" is the link beside it
+constexpr wchar_t kTmp[] = L"l";      // TMP's link to it, below the test's root
 
-const Spelling kSpellings[] = {
-    {"plain link", "real", L"t"},
-    {"trailing dot", "t.", L"l"},
-    {"trailing space", "t ", L"l"},
-    {"a .. segment", "t.", L"x\\..\\l"},
-};
-
-class RedirectedTempFolder : public ::testing::TestWithParam<Spelling> {
+class RedirectedTempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!UnderWine()) GTEST_SKIP() << "re-points a Unix link";
@@ -97,9 +89,8 @@ class RedirectedTempFolder : public ::testing::TestWithParam<Spelling> {
     logs_ = root_ + L"\\logs";
     CreateDirectoryW(mine_.c_str(), nullptr);
     CreateDirectoryW(logs_.c_str(), nullptr);
-    CreateDirectoryW((root_ + L"\\x").c_str(), nullptr);
     const std::string unixRoot = UnixPathOf(root_);
-    const std::string folder = unixRoot + "/" + GetParam().folder;
+    const std::string folder = unixRoot + "/" + kUserFolder;
     userFolder_ = folder;
     // The folder, the link "t" to it, and TMP's link "l" to it, made on the Unix side: Win32
     // cannot name the folder.
@@ -117,7 +108,7 @@ class RedirectedTempFolder : public ::testing::TestWithParam<Spelling> {
   }
 
   std::wstring Planted() const { return mine_ + L"\\" + kProductCode; }
-  std::wstring Tmp() const { return root_ + L"\\" + GetParam().tmp; }
+  std::wstring Tmp() const { return root_ + L"\\" + kTmp; }
 
   // Starts the script that re-points "t" at `mine` once `trigger` (a Unix path) exists, or the
   // file of the same name in the launcher's own work folder. It records whether the launcher's
@@ -156,7 +147,7 @@ class RedirectedTempFolder : public ::testing::TestWithParam<Spelling> {
   std::string userFolder_;
 };
 
-TEST_P(RedirectedTempFolder, InstallNeverWritesIntoNorRunsFromTheFolderTheLinkNowLeadsTo) {
+TEST_F(RedirectedTempFolder, InstallNeverWritesIntoNorRunsFromTheFolderTheLinkNowLeadsTo) {
   CopyTree(PayloadDir(), Planted());
   RemoveTree(Planted() + L"\\cleanup");
   // Its setup.exe is the emulator stand-in: run, it writes a line to its log.
@@ -180,7 +171,7 @@ TEST_P(RedirectedTempFolder, InstallNeverWritesIntoNorRunsFromTheFolderTheLinkNo
   }
 }
 
-TEST_P(RedirectedTempFolder, CleanupNeverWritesIntoNorLoadsOrRunsFromTheFolderTheLinkNowLeadsTo) {
+TEST_F(RedirectedTempFolder, CleanupNeverWritesIntoNorLoadsOrRunsFromTheFolderTheLinkNowLeadsTo) {
   CreateDirectoryW(Planted().c_str(), nullptr);
   // Its emulator setups are the inner-setup stand-in, which reports when run; its library is
   // the stand-in library, which logs its own path.
@@ -206,15 +197,6 @@ TEST_P(RedirectedTempFolder, CleanupNeverWritesIntoNorLoadsOrRunsFromTheFolderTh
     EXPECT_EQ(ReadLines(logs_ + L"\\emulator.log"), std::vector<std::string>{"VPESetup64.exe|/9"});
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Spellings, RedirectedTempFolder, ::testing::ValuesIn(kSpellings),
-                         [](const ::testing::TestParamInfo<Spelling>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c) {
-                             if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')) name += *c;
-                           }
-                           return name;
-                         });
 
 // The work folder's name keeps coming back: under Wine, names differing only in case all
 // answer to it, so a temp folder holding several of them re-plants it after every move. The run

@@ -70,23 +70,31 @@ TEST_F(HostileFileSystem, LeftoversInTheWorkFolderNeverReachTheSetup) {
   EXPECT_EQ(ReadFileBytes(aside[0] + L"\\pqusb\\Setup.exe"), "planted");
 }
 
+// A leftover link is moved aside only as the link, through a handle that is the link itself.
+// Wine 8 opens no folder link itself (it follows it), so there nothing can be moved and the run
+// refuses with 1001 rather than write through the link; Windows moves the link aside whole and
+// installs.
 TEST_F(HostileFileSystem, LinkAtTheWorkFolderPlaceNeverLeadsOutside) {
+  const bool linkMoves = !UnderWine();
   const std::wstring outside = temp_ + L"\\outside";
   CreateDirectoryW(outside.c_str(), nullptr);
   WriteFileBytes(outside + L"\\keep.txt", "keep");
   ASSERT_TRUE(MakeFolderLink(WorkFolder(), outside));
   const ProcessOutcome outcome = Run(L"-s1", temp_);
   EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.exitCode, linkMoves ? 0u : 1001u);
   // The outside folder is untouched: nothing written into it, nothing deleted.
   EXPECT_EQ(ReadFileBytes(outside + L"\\keep.txt"), "keep");
   EXPECT_FALSE(FileExists(outside + L"\\setup.exe"));
-  if (IsLinkAt(WorkFolder())) {
-    // Wine 8 cannot remove a folder link from the Windows side: the folder could not be made
-    // new, so the run refuses with 1001 rather than write through the link.
-    EXPECT_EQ(outcome.exitCode, 1001u);
-    RemoveFolderLink(WorkFolder());
+  const std::vector<std::wstring> aside = MovedAside();
+  if (linkMoves) {
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(IsLinkAt(aside[0]));
+    RemoveFolderLink(aside[0]);
   } else {
-    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(aside.empty());
+    EXPECT_TRUE(IsLinkAt(WorkFolder()));
+    RemoveFolderLink(WorkFolder());
   }
 }
 
