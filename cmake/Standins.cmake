@@ -9,7 +9,7 @@
 # Defines: LAUNCHER_PAYLOAD_DIR, LAUNCHER_PAYLOAD_FILES (absolute paths, table order),
 # STANDIN_PAYLOAD_TARGET (empty for a payload of your own),
 # the targets standin_inner_setup, standin_cleanup_library, standin_emulator_setup and
-# standin_emulator_setup_other, and STANDIN_EMULATOR32_EXE / STANDIN_EMULATOR64_EXE.
+# standin_emulator_setup_other, standin_planted_library, and STANDIN_EMULATOR32_EXE / STANDIN_EMULATOR64_EXE.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -158,6 +158,18 @@ else()
   # A payload of one's own was checked above.
   set(STANDIN_PAYLOAD_TARGET "")
 endif()
+
+# --- A DLL a hostile user plants beside the launcher under system DLLs' names (tests of the loader)
+add_library(standin_planted_library SHARED
+  ${STANDINS_DIR}/planted_library/planted_library.cpp
+  ${STANDINS_DIR}/planted_library/planted_library.def)
+target_include_directories(standin_planted_library PRIVATE ${STANDINS_DIR}/common)
+target_compile_options(standin_planted_library PRIVATE ${LAUNCHER_WARNINGS})
+target_link_options(standin_planted_library PRIVATE ${STANDIN_LINK_OPTIONS})
+set_target_properties(standin_planted_library PROPERTIES
+  PREFIX "" OUTPUT_NAME planted_library
+  RUNTIME_OUTPUT_DIRECTORY ${STANDIN_OUTPUT_DIR}
+  ARCHIVE_OUTPUT_DIRECTORY ${STANDIN_OUTPUT_DIR}/lib)
 
 # --- A second program that keeps renaming a folder away and back (tests of the held work folder)
 add_executable(standin_folder_renamer ${STANDINS_DIR}/folder_renamer/folder_renamer.cpp)

@@ -13,10 +13,11 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   endif()
 
   # The test program (wine-tests/wine_tests.exe); the target wine_tests also builds what it runs:
-  # the launcher, its payload and the folder renamer the race tests start.
+  # the launcher, its payload, the folder renamer the race tests start and the DLL the loader
+  # tests plant.
   launcher_test_program(wine_tests ALL WINE_TESTS_EXE)
   add_custom_target(wine_tests ALL
-    DEPENDS wine_tests_build launcher standin_folder_renamer ${STANDIN_PAYLOAD_TARGET})
+    DEPENDS wine_tests_build launcher standin_folder_renamer standin_planted_library ${STANDIN_PAYLOAD_TARGET})
 
   # Wine itself comes from the environment the tests run in (WINE, WINESERVER; otherwise the
   # one scripts/wine-env.sh finds), not from the configure.
