@@ -51,6 +51,16 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
       ENVIRONMENT "${WINE_TEST_ENVIRONMENT};LC_ALL=${locale}.UTF-8;LAUNCHER_TEST_LANGUAGE=${name};${results}")
   endforeach()
 
+  # Wine takes WINEDLLOVERRIDES from the Unix environment a process starts with, not from the
+  # block CreateProcessW hands on: the planted-DLL tests get it for their whole process, so that
+  # Wine, like Windows, loads a DLL of these names found beside a program before its own.
+  # (version.dll stays Wine's: Wine's own user32 imports it and Wine keeps no KnownDLLs, so any
+  # program would load a planted one before its first instruction.)
+  add_test(NAME wine_tests_planted_libraries
+    COMMAND ${WINE_RUN} ${WINE_TESTS_EXE} --gtest_filter=PlantedLibrary.*)
+  set_tests_properties(wine_tests_planted_libraries PROPERTIES TIMEOUT 300 RUN_SERIAL ON
+    ENVIRONMENT "${WINE_TEST_ENVIRONMENT};WINEDLLOVERRIDES=comctl32,uxtheme,dwmapi,cryptbase=n,b;GTEST_OUTPUT=xml:${WINE_GTEST_RESULTS}\\wine_tests_planted_libraries.xml")
+
   # The fault lane: its sampled sweep and self-check are part of the test command.
   option(LAUNCHER_FAULT_LANE "Build the fault-injection lane and register its tests" ON)
   if(LAUNCHER_FAULT_LANE)

@@ -2,9 +2,12 @@
 // system DLLs that are no KnownDLLs, beside the launcher and in a "<launcher>.exe.local" folder:
 // none of them is ever loaded into the elevated launcher, and the run still installs.
 //
-// Wine prefers its builtin DLLs to files it finds by search; the launcher's run is told to
-// prefer native ones for these names (WINEDLLOVERRIDES), so a search that reaches the
-// launcher's folder loads the planted file, as Windows would.
+// Wine prefers its builtin DLLs to files it finds by search. The test entry
+// wine_tests_planted_libraries runs these tests with WINEDLLOVERRIDES preferring native DLLs of
+// these names (Wine reads it only from the environment its process starts with), so a search
+// that reaches the launcher's folder loads the planted file, as Windows would; without it the
+// run says so and skips. version.dll is planted but left to Wine: Wine's own user32 imports it
+// and Wine keeps no KnownDLLs, so preferring a native one would load it into any program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +19,7 @@ namespace {
 
 const wchar_t* const kPlantedNames[] = {L"comctl32.dll", L"version.dll", L"uxtheme.dll", L"dwmapi.dll",
                                         L"cryptbase.dll"};
-const wchar_t kPreferPlanted[] = L"comctl32,version,uxtheme,dwmapi,cryptbase=n,b";
+const wchar_t kPreferPlanted[] = L"comctl32,uxtheme,dwmapi,cryptbase=n,b";
 
 // Inside "<launcher>.exe.local": the folder itself, and the common controls' side-by-side
 // folders a redirection would look in (Wine's own name for them, and Windows' for both word
@@ -49,6 +52,11 @@ TEST(PlantedLibrary, LogsEveryLoad) {
 }
 
 TEST(PlantedLibrary, NoneBesideTheLauncherIsLoadedAndTheRunInstalls) {
+  wchar_t overrides[128] = {};
+  GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 128);
+  if (std::wstring(overrides) != kPreferPlanted) {
+    GTEST_SKIP() << "WINEDLLOVERRIDES is not " << Utf8(kPreferPlanted) << ": Wine would load no planted DLL";
+  }
   const std::wstring folder = FreshScratchFolder(L"planted-downloads");
   const std::wstring launcher = folder + L"\\PQVirtualPortDriverSetup.exe";
   ASSERT_TRUE(CopyFileW(LauncherExe().c_str(), launcher.c_str(), FALSE));
@@ -68,7 +76,7 @@ TEST(PlantedLibrary, NoneBesideTheLauncherIsLoadedAndTheRunInstalls) {
   const std::wstring temp = FreshScratchFolder(L"planted-temp");
   const std::wstring log = temp + L"\\loads.log";
   ProcessOptions options = LauncherRunOptions(L"-s1", temp, temp + L"\\report.txt",
-                                              {{L"WINEDLLOVERRIDES", kPreferPlanted}, {L"STANDIN_PLANTED_LOG", log}});
+                                              {{L"STANDIN_PLANTED_LOG", log}});
   options.program = launcher;
   const ProcessOutcome outcome = RunProcess(options);
 
