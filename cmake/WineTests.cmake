@@ -34,7 +34,8 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   set(WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
   # Each GoogleTest entry writes its cases where the test command counts them (scripts/test.sh).
   to_wine_path(WINE_GTEST_RESULTS ${CMAKE_BINARY_DIR}/gtest-results)
-  add_test(NAME wine_tests COMMAND ${WINE_RUN} ${WINE_TESTS_EXE})
+  # The planted-DLL tests run in an entry of their own (below).
+  add_test(NAME wine_tests COMMAND ${WINE_RUN} ${WINE_TESTS_EXE} --gtest_filter=-PlantedLibrary.*)
   set_tests_properties(wine_tests PROPERTIES TIMEOUT 900 RUN_SERIAL ON
     ENVIRONMENT "${WINE_TEST_ENVIRONMENT};GTEST_OUTPUT=xml:${WINE_GTEST_RESULTS}\\wine_tests.xml")
 
