@@ -43,7 +43,7 @@ set_target_properties(fault_runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FAULTS_
 add_executable(fault_symbols_launcher WIN32 ${FAULTS_EXCLUDE} ${PACKAGER_EXECUTABLE_SOURCES}
   ${LAUNCHER_RESOURCE_SOURCES})
 target_compile_options(fault_symbols_launcher PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS} ${LAUNCHER_WARNINGS})
-target_link_options(fault_symbols_launcher PRIVATE -municode -Wl,--gc-sections)
+target_link_options(fault_symbols_launcher PRIVATE -municode -Wl,--gc-sections -Wl,--tsaware)
 target_link_libraries(fault_symbols_launcher PRIVATE packager_lib)
 set_target_properties(fault_symbols_launcher PROPERTIES LAUNCHER_PRODUCT_CODE ON
   OUTPUT_NAME PQVirtualPortDriverSetup-symbols RUNTIME_OUTPUT_DIRECTORY ${FAULTS_OUTPUT_DIR})

@@ -9,7 +9,7 @@
 # Defines: LAUNCHER_PAYLOAD_DIR, LAUNCHER_PAYLOAD_FILES (absolute paths, table order),
 # STANDIN_PAYLOAD_TARGET (empty for a payload of your own),
 # the targets standin_inner_setup, standin_cleanup_library, standin_emulator_setup and
-# standin_emulator_setup_other, and STANDIN_EMULATOR32_EXE / STANDIN_EMULATOR64_EXE.
+# standin_emulator_setup_other, standin_planted_library, and STANDIN_EMULATOR32_EXE / STANDIN_EMULATOR64_EXE.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -79,16 +79,21 @@ target_link_options(standin_inner_setup PRIVATE -municode ${STANDIN_LINK_OPTIONS
 set_target_properties(standin_inner_setup PROPERTIES
   OUTPUT_NAME setup RUNTIME_OUTPUT_DIRECTORY ${STANDIN_OUTPUT_DIR})
 
-add_library(standin_cleanup_library SHARED
-  ${STANDINS_DIR}/cleanup_library/cleanup_library.cpp
-  ${STANDINS_DIR}/cleanup_library/cleanup_library.def)
-target_include_directories(standin_cleanup_library PRIVATE ${STANDINS_DIR}/common)
-target_compile_options(standin_cleanup_library PRIVATE ${LAUNCHER_WARNINGS})
-target_link_options(standin_cleanup_library PRIVATE ${STANDIN_LINK_OPTIONS})
-set_target_properties(standin_cleanup_library PROPERTIES
-  PREFIX "" OUTPUT_NAME PQCOMUSBCLN
-  RUNTIME_OUTPUT_DIRECTORY ${STANDIN_OUTPUT_DIR}
-  ARCHIVE_OUTPUT_DIRECTORY ${STANDIN_OUTPUT_DIR}/lib)
+# A stand-in DLL <target> from standins/<folder>/<folder>.cpp and its .def, as <name>.dll.
+function(standin_library target folder name)
+  add_library(${target} SHARED
+    ${STANDINS_DIR}/${folder}/${folder}.cpp
+    ${STANDINS_DIR}/${folder}/${folder}.def)
+  target_include_directories(${target} PRIVATE ${STANDINS_DIR}/common)
+  target_compile_options(${target} PRIVATE ${LAUNCHER_WARNINGS})
+  target_link_options(${target} PRIVATE ${STANDIN_LINK_OPTIONS})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${name}
+    RUNTIME_OUTPUT_DIRECTORY ${STANDIN_OUTPUT_DIR}
+    ARCHIVE_OUTPUT_DIRECTORY ${STANDIN_OUTPUT_DIR}/lib)
+endfunction()
+
+standin_library(standin_cleanup_library cleanup_library PQCOMUSBCLN)
 
 # The port-emulator setup: one source, built by this toolchain for the build's word size and by
 # a direct compiler call for the other one, since the payload carries both. That call keeps the
@@ -158,6 +163,9 @@ else()
   # A payload of one's own was checked above.
   set(STANDIN_PAYLOAD_TARGET "")
 endif()
+
+# --- A DLL a hostile user plants beside the launcher under system DLLs' names (tests of the loader)
+standin_library(standin_planted_library planted_library planted_library)
 
 # --- A second program that keeps renaming a folder away and back (tests of the held work folder)
 add_executable(standin_folder_renamer ${STANDINS_DIR}/folder_renamer/folder_renamer.cpp)

@@ -27,7 +27,9 @@ add_compile_options(${LAUNCHER_PATH_MAP_OPTIONS})
 add_library(packager_lib STATIC ${PACKAGER_PORTABLE_SOURCES} ${PACKAGER_WIN32_SOURCES})
 target_include_directories(packager_lib PUBLIC ${PACKAGER_DIR})
 target_compile_options(packager_lib PRIVATE ${LAUNCHER_WARNINGS})
-target_link_libraries(packager_lib PUBLIC comctl32 advapi32 user32 kernel32)
+# No comctl32: it is no KnownDLL, so the loader could take it from the launcher's folder before
+# any code of ours runs; the launcher loads it itself from the system folder.
+target_link_libraries(packager_lib PUBLIC advapi32 user32 kernel32)
 set_target_properties(packager_lib PROPERTIES LAUNCHER_PRODUCT_CODE ON)
 
 # Stand-in payload and the resource script (payload, strings, icon, version, manifest).
@@ -43,7 +45,9 @@ target_compile_options(packager_lib PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS})
 
 add_executable(launcher WIN32 ${PACKAGER_EXECUTABLE_SOURCES} ${LAUNCHER_RESOURCE_SOURCES})
 target_compile_options(launcher PRIVATE ${LAUNCHER_SIZE_COMPILE_OPTIONS})
-target_link_options(launcher PRIVATE -municode -s -Wl,--gc-sections)
+# Terminal-server aware, as Windows linkers mark programs by default: otherwise, on a terminal
+# server, GetWindowsDirectoryW is a folder of the user's.
+target_link_options(launcher PRIVATE -municode -s -Wl,--gc-sections -Wl,--tsaware)
 target_compile_options(launcher PRIVATE ${LAUNCHER_WARNINGS})
 target_link_libraries(launcher PRIVATE packager_lib)
 set_target_properties(launcher PROPERTIES

@@ -13,10 +13,11 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   endif()
 
   # The test program (wine-tests/wine_tests.exe); the target wine_tests also builds what it runs:
-  # the launcher, its payload and the folder renamer the race tests start.
+  # the launcher, its payload, the folder renamer the race tests start and the DLL the loader
+  # tests plant.
   launcher_test_program(wine_tests ALL WINE_TESTS_EXE)
   add_custom_target(wine_tests ALL
-    DEPENDS wine_tests_build launcher standin_folder_renamer ${STANDIN_PAYLOAD_TARGET})
+    DEPENDS wine_tests_build launcher standin_folder_renamer standin_planted_library ${STANDIN_PAYLOAD_TARGET})
 
   # Wine itself comes from the environment the tests run in (WINE, WINESERVER; otherwise the
   # one scripts/wine-env.sh finds), not from the configure.
@@ -33,7 +34,8 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
   set(WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
   # Each GoogleTest entry writes its cases where the test command counts them (scripts/test.sh).
   to_wine_path(WINE_GTEST_RESULTS ${CMAKE_BINARY_DIR}/gtest-results)
-  add_test(NAME wine_tests COMMAND ${WINE_RUN} ${WINE_TESTS_EXE})
+  # The planted-DLL tests run in an entry of their own (below).
+  add_test(NAME wine_tests COMMAND ${WINE_RUN} ${WINE_TESTS_EXE} --gtest_filter=-PlantedLibrary.*)
   set_tests_properties(wine_tests PROPERTIES TIMEOUT 900 RUN_SERIAL ON
     ENVIRONMENT "${WINE_TEST_ENVIRONMENT};GTEST_OUTPUT=xml:${WINE_GTEST_RESULTS}\\wine_tests.xml")
 
@@ -49,6 +51,16 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
     set_tests_properties(wine_tests_language_${name} PROPERTIES TIMEOUT 300 RUN_SERIAL ON
       ENVIRONMENT "${WINE_TEST_ENVIRONMENT};LC_ALL=${locale}.UTF-8;LAUNCHER_TEST_LANGUAGE=${name};${results}")
   endforeach()
+
+  # Wine takes WINEDLLOVERRIDES from the Unix environment a process starts with, not from the
+  # block CreateProcessW hands on: the planted-DLL tests get it for their whole process, so that
+  # Wine, like Windows, loads a DLL of these names found beside a program before its own.
+  # (version.dll stays Wine's: Wine's own user32 imports it and Wine keeps no KnownDLLs, so any
+  # program would load a planted one before its first instruction.)
+  add_test(NAME wine_tests_planted_libraries
+    COMMAND ${WINE_RUN} ${WINE_TESTS_EXE} --gtest_filter=PlantedLibrary.*)
+  set_tests_properties(wine_tests_planted_libraries PROPERTIES TIMEOUT 300 RUN_SERIAL ON
+    ENVIRONMENT "${WINE_TEST_ENVIRONMENT};WINEDLLOVERRIDES=comctl32,uxtheme,dwmapi,cryptbase=n,b;GTEST_OUTPUT=xml:${WINE_GTEST_RESULTS}\\wine_tests_planted_libraries.xml")
 
   # The fault lane: its sampled sweep and self-check are part of the test command.
   option(LAUNCHER_FAULT_LANE "Build the fault-injection lane and register its tests" ON)

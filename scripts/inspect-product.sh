@@ -2,9 +2,10 @@
 # usage: scripts/inspect-product.sh --version V --manifest-version V --version-letter L [OPTIONS]
 #        EXE ARCH [PAYLOAD_DIR]
 # Inspects a built launcher without running it: the file format and subsystem, the DLLs it
-# imports (system DLLs only: a runtime DLL beside the product would be missing on the user's
-# machine), its resources and versions (tools/inspect_product.py) and, for a signed build, its
-# Authenticode signature (osslsigncode verify).
+# imports (only those Windows loads from its KnownDLLs, never from the program's folder: no
+# delay imports, no side-by-side dependency), the terminal-server flag, its resources and versions
+# (tools/inspect_product.py) and, for a signed build, its Authenticode signature (osslsigncode
+# verify).
 #
 #   ARCH         x86 (PE32, i386) or x64 (PE32+, x86-64)
 #   PAYLOAD_DIR  compare every raw-data resource with the file it was built from
@@ -55,21 +56,15 @@ grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" ||
 grep -Eq '^Characteristics[[:space:]]' <<<"$headers" && grep -q '^[[:space:]]*DLL$' <<<"$headers" &&
   fail "the image is a DLL"
 
-# System DLLs the product may import; msvcrt and the api-ms-win-crt sets are the system's C
-# runtime.
+# Which DLLs the product may import, and that it delay-loads none, is tools/inspect_product.py's
+# check; here they are only listed for the summary.
 imports=$(sed -n 's/^[[:space:]]*DLL Name:[[:space:]]*//p' <<<"$headers" | tr -d '\r')
 [ -n "$imports" ] || fail "no imports found"
-for dll in $imports; do
-  lower=$(tr '[:upper:]' '[:lower:]' <<<"$dll")
-  case $lower in
-    kernel32.dll | user32.dll | advapi32.dll | comctl32.dll | msvcrt.dll | api-ms-win-crt-*.dll) ;;
-    *) fail "imports $dll, which is not a system DLL" ;;
-  esac
-done
 
 folders=$root/installer/Packager/payload/payload_folders.def
 files=$root/installer/Packager/payload/payload_files.def
-python3 "$root/tools/inspect_product.py" "$exe" --arch "$arch" --folders "$folders" --files "$files" \
+# Debian's python3, which has python3-pefile (scripts/ensure-deps.sh), whatever python3 PATH finds.
+/usr/bin/python3 "$root/tools/inspect_product.py" "$exe" --arch "$arch" --folders "$folders" --files "$files" \
   ${payload:+--payload-dir "$payload"} "${options[@]}" || failures=$((failures + 1))
 
 # The signature: its digest must match the image and its signer's certificate must have made it.

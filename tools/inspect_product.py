@@ -3,7 +3,9 @@
 product must carry: the machine and subsystem, the 80 raw-data resources with the payload
 table's ids and the payload folder's bytes, the string tables in English and Japanese, icon group
 115 with its ten images in order, the version block and the manifest; the version block, the title
-and the manifest against the version numbers the build was given; for the 32-bit product, the
+and the manifest against the version numbers the build was given; that the loader takes nothing
+from the program's folder (imports only from KnownDLLs, no delay imports, no side-by-side
+dependency in the manifest) and the image is terminal-server aware; for the 32-bit product, the
 import table against the functions Windows 2000 exports; that the image carries no link timestamp;
 and whether it carries an Authenticode signature exactly when the build signed it.
 
@@ -450,13 +452,13 @@ def check_manifest(f, res, arch, versions):
     desc = root.find(ASM_V1 + 'description')
     f.check(desc is not None and desc.text == 'PQ Virtual Port Driver Installer',
             'manifest description')
-    deps = [d.attrib for d in root.iter(ASM_V1 + 'assemblyIdentity') if d is not ident]
-    f.check(deps == [{'type': 'win32', 'name': 'Microsoft.Windows.Common-Controls',
-                      'version': '6.0.0.0', 'processorArchitecture': '*',
-                      'publicKeyToken': '6595b64144ccf1df', 'language': '*'}],
-            f'manifest dependencies {deps}')
-    dependent = len(list(root.iter(ASM_V1 + 'dependentAssembly')))
-    f.check(dependent == 1, f'{dependent} dependentAssembly elements, expected 1')
+    # Side-by-side lookup resolves a dependency through a "<program>.exe.local" folder beside the
+    # program, which the user controls: the manifest names none, in any namespace.
+    deps = [d.attrib for d in root.iter() if d is not ident and d.tag.endswith('assemblyIdentity')]
+    f.check(not deps, f'manifest dependencies {deps}, expected none')
+    for element in ('dependency', 'dependentAssembly', 'file'):
+        found = sum(1 for e in root.iter() if e.tag.rsplit('}', 1)[-1] == element)
+        f.check(found == 0, f'{found} {element} elements in the manifest, expected none')
     levels = [e.attrib for e in root.iter(ASM_V3 + 'requestedExecutionLevel')]
     f.check(levels == [{'level': 'requireAdministrator', 'uiAccess': 'false'}],
             f'requestedExecutionLevel {levels}')
@@ -494,6 +496,42 @@ def check_imports(f, image, exports_dir):
     return sum(len(functions) for _, functions in imports)
 
 
+# The only DLLs the product may import: Windows loads them from its KnownDLLs (docs/security.md
+# names the old systems where one is not listed), never from the program's folder.
+LOADER_DLLS = {'kernel32.dll', 'user32.dll', 'advapi32.dll', 'gdi32.dll', 'msvcrt.dll'}
+IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE = 0x8000
+
+
+def check_loader_surface(f, path):
+    """What the loader reads before any of the product's code runs: the import table names only
+    LOADER_DLLS, there is no delay-import table, and the image is terminal-server aware (else
+    GetWindowsDirectoryW is a per-user folder on a terminal server)."""
+    try:
+        import pefile
+    except ImportError:
+        f.check(False, 'python3-pefile is missing (scripts/ensure-deps.sh installs it; '
+                       'run with /usr/bin/python3)')
+        return
+    try:
+        pe = pefile.PE(path, fast_load=True)
+        pe.parse_data_directories(directories=[
+            pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_IMPORT'],
+            pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT']])
+    except pefile.PEFormatError as e:
+        f.check(False, f'pefile cannot read the image: {e}')
+        return
+    for entry in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', []):
+        dll = entry.dll.decode('ascii', 'replace')
+        f.check(dll.lower() in LOADER_DLLS,
+                f'imports {dll}, which is no KnownDLL: the loader may take it from the program\'s folder')
+    delay = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT']]
+    delayed = [e.dll.decode('ascii', 'replace') for e in getattr(pe, 'DIRECTORY_ENTRY_DELAY_IMPORT', [])]
+    f.check(delay.VirtualAddress == 0 and delay.Size == 0 and not delayed,
+            f'the image has a delay-import table {delayed}')
+    f.check(pe.OPTIONAL_HEADER.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE,
+            'the image is not marked terminal-server aware')
+
+
 def check_signature(f, image, signed):
     """Whether the image carries a certificate table; its content is verified by osslsigncode."""
     present = image.certificate_size != 0
@@ -519,13 +557,15 @@ def main():
                    help='folder of per-DLL export lists that every imported function must be on')
     p.add_argument('--signed', action='store_true', help='the build signed the image')
     p.add_argument('--only-imports', action='store_true',
-                   help='check the import table and nothing else (for small test programs)')
+                   help='check the import and delay-import tables and the terminal-server flag, '
+                        'nothing else (for small test programs)')
     a = p.parse_args()
 
     with open(a.exe, 'rb') as fh:
         image = PeImage(fh.read())
     f = Failures()
     imported = check_imports(f, image, a.oldest_system_exports) if a.oldest_system_exports else None
+    check_loader_surface(f, a.exe)
     if a.only_imports:
         for item in f.items:
             print(f'FAIL: {item}')

@@ -13,6 +13,7 @@
 #include "payload/resource_extraction_win32.h"
 #include "resource_ids.h"
 #include "startup/startup_checks_win32.h"
+#include "support/system_library_win32.h"
 #include "support/system_lookup_win32.h"
 
 namespace {
@@ -34,11 +35,21 @@ void RestrictDllSearchToSystemFolder() {
   }
 }
 
+// comctl32 is no KnownDLL: imported, or named as a side-by-side dependency in the manifest, it
+// would be resolved before wWinMain runs, from the launcher's folder or a "<launcher>.exe.local"
+// folder there. So it is loaded only here, once the search is restricted, by its full path in
+// the system folder. The call's result was never tested; a failed load skips it.
 void InitControls() {
+  using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  const HMODULE comctl32 = LoadSystemFolderLibrary(L"comctl32.dll");
+  if (comctl32 == nullptr) return;
+  const auto initCommonControlsEx = reinterpret_cast<InitCommonControlsExFn>(
+      reinterpret_cast<void*>(GetProcAddress(comctl32, "InitCommonControlsEx")));
+  if (initCommonControlsEx == nullptr) return;
   INITCOMMONCONTROLSEX controls = {};
   controls.dwSize = sizeof controls;
   controls.dwICC = ICC_WIN95_CLASSES;
-  InitCommonControlsEx(&controls);
+  initCommonControlsEx(&controls);
 }
 
 void ResetControlExitCode() {

@@ -47,6 +47,7 @@ set(PACKAGER_WIN32_SOURCES
   support/phase_timing_win32.cpp
   support/retry_clock_win32.cpp
   support/runtime_failures_win32.cpp
+  support/system_library_win32.cpp
   window/control_window_win32.cpp
   window/error_box_win32.cpp
   work_folder/work_folder_win32.cpp)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The product inspection must catch what would keep the product from loading or would state a
-# wrong version: small programs that import a function Windows 2000 lacks or from a DLL with no
-# export list, and the built product inspected against versions it does not carry.
+# The product inspection must catch what would keep the product from loading, let the loader
+# take a DLL from the product's folder, or state a wrong version: small programs that import a
+# function Windows 2000 lacks, from a DLL with no export list or from a DLL that is no KnownDLL,
+# that delay-load a DLL or are not terminal-server aware, and the built product inspected against
+# versions it does not carry.
 #
 # usage: import_check_test.sh SOURCE_DIR PRODUCT_EXE WORK_DIR
 set -u
@@ -15,7 +17,9 @@ rm -rf "$work" && mkdir -p "$work"
 # Programs without the C runtime, so their import tables hold just the calls below.
 cat >"$work/imports.c" <<'C'
 #include <windows.h>
+#include <commctrl.h>
 #include <shlwapi.h>
+__declspec(dllimport) int PlantedCall(void);
 void start(void) {
   DWORD code = GetTickCount() == 0;
 #ifdef NEWER
@@ -24,31 +28,59 @@ void start(void) {
 #ifdef UNLISTED_DLL
   code += PathFileExistsW(L"C:\\");
 #endif
+#ifdef COMCTL32
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+  code += InitCommonControlsEx(&controls);
+#endif
+#ifdef DELAYED
+  code += PlantedCall();
+#endif
   ExitProcess(code);
 }
 C
-# case: defines | expected outcome | text the failure must name
+# A delay-import library for planted.dll. GNU ld links its descriptor but leaves the image's
+# delay-import directory empty; the fixture fills it in as other linkers do (below).
+printf 'LIBRARY planted.dll\nEXPORTS\n  PlantedCall\n' >"$work/planted.def"
+i686-w64-mingw32-dlltool --input-def "$work/planted.def" --output-delaylib "$work/libplanted_delay.a" ||
+  fail "no delay-import library"
+# case: defines | linker option | expected outcome | text the failure must name
 cases=(
-  "-DPLAIN|pass|"
-  "-DNEWER|fail|KERNEL32.dll!SetDllDirectoryW"
-  "-DUNLISTED_DLL|fail|imports from SHLWAPI.dll, which has no export list"
+  "-DPLAIN|-Wl,--tsaware|pass|"
+  "-DNEWER|-Wl,--tsaware|fail|KERNEL32.dll!SetDllDirectoryW"
+  "-DUNLISTED_DLL|-Wl,--tsaware|fail|imports from SHLWAPI.dll, which has no export list"
+  "-DCOMCTL32|-Wl,--tsaware|fail|imports COMCTL32.DLL, which is no KnownDLL"
+  "-DDELAYED|-Wl,--tsaware|fail|the image has a delay-import table"
+  "-DPLAIN|-Wl,--disable-tsaware|fail|the image is not marked terminal-server aware"
 )
 for case in "${cases[@]}"; do
-  IFS='|' read -r defines expected text <<<"$case"
-  program=$work/imports${defines#-D}.exe
-  if ! "$cc" -O0 -municode -nostdlib -Wl,--entry=_start "$defines" -o "$program" "$work/imports.c" \
-      -lkernel32 -lshlwapi >"$work/cc.log" 2>&1; then
+  IFS='|' read -r defines link expected text <<<"$case"
+  program=$work/imports${defines#-D}${link#-Wl,-}.exe
+  if ! "$cc" -O0 -municode -nostdlib -Wl,--entry=_start "$link" "$defines" -o "$program" "$work/imports.c" \
+      -L"$work" -lplanted_delay -lkernel32 -lshlwapi -lcomctl32 -lmingwex -lkernel32 >"$work/cc.log" 2>&1; then
     cat "$work/cc.log"; fail "$defines: the test program does not build"; continue
   fi
-  python3 "$root/tools/inspect_product.py" "$program" --arch x86 --folders - --files - \
+  if [ "$defines" = -DDELAYED ]; then
+    descriptor=$(i686-w64-mingw32-nm "$program" | sed -n 's/^\([0-9a-f]*\) T __DELAY_IMPORT_DESCRIPTOR_.*/\1/p')
+    /usr/bin/python3 - "$program" "$descriptor" <<'EOF' || fail "cannot point the delay-import directory at its descriptor"
+import sys, pefile
+pe = pefile.PE(sys.argv[1])
+entry = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT']]
+entry.VirtualAddress = int(sys.argv[2], 16) - pe.OPTIONAL_HEADER.ImageBase
+entry.Size = 2 * 32  # the descriptor and the empty one that ends the table
+data = pe.write()
+pe.close()
+open(sys.argv[1], 'wb').write(data)
+EOF
+  fi
+  /usr/bin/python3 "$root/tools/inspect_product.py" "$program" --arch x86 --folders - --files - \
     --version 0.0.0.0 --manifest-version 0.0.0.0 --oldest-system-exports "$lists" --only-imports \
     >"$work/out.log" 2>&1
   rc=$?
   if [ "$expected" = pass ]; then
-    [ $rc -eq 0 ] || { cat "$work/out.log"; fail "$defines: the inspection refused kernel32 calls Windows 2000 has"; }
+    [ $rc -eq 0 ] || { cat "$work/out.log"; fail "$defines: the inspection refused a program it must pass"; }
   else
-    [ $rc -ne 0 ] || fail "$defines: the inspection passed an import Windows 2000 lacks"
-    grep -qF "$text" "$work/out.log" || { cat "$work/out.log"; fail "$defines: no failure naming '$text'"; }
+    [ $rc -ne 0 ] || fail "$defines $link: the inspection passed it"
+    grep -qF "$text" "$work/out.log" || { cat "$work/out.log"; fail "$defines $link: no failure naming '$text'"; }
   fi
 done
 
@@ -61,4 +93,4 @@ for text in "expected 8.7.1.2" "'FileVersion': '8, 7, 1, 2'" "'ProductVersion': 
 done
 
 [ $failures -eq 0 ] || { cat "$work/versions.log"; exit 1; }
-echo "import_check_test: the inspection refuses newer imports, unlisted DLLs and other versions"
+echo "import_check_test: the inspection refuses newer imports, unlisted DLLs, DLLs that are no KnownDLL, delay imports, images not terminal-server aware and other versions"

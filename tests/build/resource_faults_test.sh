@@ -29,10 +29,11 @@ cases=(
   "version node too long|version-root +4|version block: the node at byte 0 is"
   "version text|text 16 1 Copyright (C) Vantrel|Copyright (C) Vantrex"
   "manifest execution level|text 24 1 level=\"requireAdministrator\"|requestedExecutionLevel [{'level': 'asInvoker'"
+  "manifest dependency put back|manifest-dependency|manifest dependencies [{'type': 'win32', 'name': 'Microsoft.Windows.Common-Controls'"
 )
 
 # Changes one resource of a copy of the launcher in place, found through its own walk of the
-# resource directory. Types and names are numbers: 6 string, 10 raw data, 14 icon group, 16
+# resource directory (a manifest grown past its place moves into a raw-data resource's bytes). Types and names are numbers: 6 string, 10 raw data, 14 icon group, 16
 # version, 24 manifest.
 damage() {  # in, out, what...
   python3 - "$@" <<'EOF'
@@ -101,6 +102,22 @@ elif what == 'text':               # type, name, text: its last letter made x (m
     if found < 0:
         sys.exit(f'{old!r} not in resource {rtype}/{rname}')
     data[found:found + len(old_bytes)] = new_bytes
+elif what == 'manifest-dependency':  # the common controls' side-by-side dependency put back
+    _, leaf, at, size = find(24, 1, 1033)
+    text = data[at:at + size].decode()
+    dependency = ('<dependency><dependentAssembly><assemblyIdentity type="win32" '
+                  'name="Microsoft.Windows.Common-Controls" version="6.0.0.0" processorArchitecture="*" '
+                  'publicKeyToken="6595b64144ccf1df" language="*"/></dependentAssembly></dependency>')
+    text = text.replace('</description>', '</description>' + dependency, 1).encode()
+    # Longer than the manifest was, so written over the start of the largest raw-data resource
+    # (whose damage the inspection reports too), the manifest's entry pointed there.
+    largest = max((find(10, n_, 1033) for n_, _, _ in
+                   next(entries(tt) for t, _, tt in entries(0) if t == 10)), key=lambda e: e[3])
+    _, big_leaf, big_at, big_size = largest
+    if big_size < len(text):
+        sys.exit('no raw-data resource is large enough')
+    data[big_at:big_at + len(text)] = text
+    struct.pack_into('<II', data, leaf, struct.unpack_from('<I', data, big_leaf)[0], len(text))
 else:
     sys.exit(f'unknown damage {what}')
 open(target, 'wb').write(data)

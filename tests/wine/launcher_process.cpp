@@ -131,6 +131,14 @@ ProcessOutcome RunProcess(const ProcessOptions& options) {
 std::wstring LauncherExe() { return EnvironmentValue(L"LAUNCHER_EXE"); }
 std::wstring PayloadDir() { return EnvironmentValue(L"LAUNCHER_PAYLOAD_DIR"); }
 
+// The stand-ins are built beside the launcher: <build>\installer\Packager\<launcher> and
+// <build>\standins.
+std::wstring StandinProgram(const wchar_t* name) {
+  std::wstring build = LauncherExe();
+  for (int level = 0; level < 3; ++level) build = build.substr(0, build.find_last_of(L'\\'));
+  return build + L"\\standins\\" + name;
+}
+
 std::wstring FreshScratchFolder(const std::wstring& name) {
   std::wstring base = EnvironmentValue(L"LAUNCHER_SCRATCH_DIR");
   if (base.empty()) {

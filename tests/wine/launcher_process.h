@@ -48,6 +48,8 @@ ProcessOutcome WaitForOutcome(RunningProcess& running, DWORD timeoutMs);
 // Paths from the test environment (Windows paths).
 std::wstring LauncherExe();
 std::wstring PayloadDir();
+// A stand-in program or library of the launcher's build, by file name.
+std::wstring StandinProgram(const wchar_t* name);
 // A fresh, empty folder under the scratch folder, named after `name`.
 std::wstring FreshScratchFolder(const std::wstring& name);
 

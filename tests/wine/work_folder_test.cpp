@@ -161,13 +161,6 @@ bool MissingOrEmpty(const std::wstring& folder) {
   return empty;
 }
 
-// The stand-in programs are built beside the launcher: <build>\standins.
-std::wstring StandinProgram(const wchar_t* name) {
-  std::wstring build = LauncherExe();
-  for (int level = 0; level < 3; ++level) build = build.substr(0, build.find_last_of(L'\\'));
-  return build + L"\\standins\\" + name;
-}
-
 // A second program of the user renames the work folder away and back for a whole run: the
 // folder is held from its creation until it has been emptied, so no rename succeeds while it
 // holds anything. (Deleting the empty folder itself needs a handle with delete access, which
