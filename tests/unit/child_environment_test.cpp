@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "environment/child_environment.h"
+#include "payload/payload_table.h"
+#include "work_folder/work_folder_names.h"
 
 namespace {
 
@@ -166,6 +168,26 @@ TEST(ChildEnvironment, RefusesWhatABlockCannotHold) {
     EXPECT_FALSE(BuildEnvironmentBlock(c.variables, c.tempFolder, block)) << c.what;
     EXPECT_EQ(Narrow(block), "untouched") << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring UpperName(std::wstring name) {
+  for (wchar_t& c : name) c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+  return name;
+}
+
+// Nothing the payload writes can land on the run's temporary folder or stand where it is made.
+TEST(RunTempFolderName, IsPlainAndNoNameOfThePayload) {
+  EXPECT_TRUE(IsPlainFolderName(kRunTempFolderName));
+  const std::wstring temp = UpperName(kRunTempFolderName);
+  for (std::size_t row = 1; row < kPayloadFolderCount; ++row) {
+    EXPECT_NE(UpperName(PayloadFolderName(row)), temp) << row;
+  }
+  for (const PayloadEntry& entry : InstallPayload) EXPECT_NE(UpperName(entry.fileName), temp) << entry.row;
+  for (const PayloadEntry& entry : CleanupPayload) EXPECT_NE(UpperName(entry.fileName), temp) << entry.resourceId;
 }
 
 }  // namespace
