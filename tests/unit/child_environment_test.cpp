@@ -132,17 +132,17 @@ TEST(ChildEnvironment, ParsesTheProcessBlock) {
   EXPECT_TRUE(ParseEnvironmentBlock(L"").empty());
 }
 
-// Sorted as Windows keeps a block (upper-case order, so "_" after letters and "=C:" first), TEMP
+// Sorted as Windows keeps a block (upper-case order, so "_" after any letter and "=C:" first), TEMP
 // and TMP the run's folder whatever the variables said, one NUL after each entry and one more.
 TEST(ChildEnvironment, BlockIsSortedWithTheRunsTemporaryFolder) {
   const std::vector<EnvironmentVariable> variables = {
-      {L"windir", L"C:\\Windows"}, {L"A_B", L"1"}, {L"=C:", L"C:\\"}, {L"Path", L"C:\\Windows"},
-      {L"AB", L"2"},               {L"tmp", L"C:\\Users\\eve\\t"},
+      {L"windir", L"C:\\Windows"}, {L"a_b", L"1"}, {L"=C:", L"C:\\"}, {L"Path", L"C:\\Windows"},
+      {L"ab", L"2"},               {L"tmp", L"C:\\Users\\eve\\t"},
   };
   std::wstring block;
   ASSERT_TRUE(BuildEnvironmentBlock(variables, L"C:\\Windows\\SystemTemp\\P\\~t\\", block));
   EXPECT_EQ(Narrow(block),
-            "=C:=C:\\|AB=2|A_B=1|Path=C:\\Windows|TEMP=C:\\Windows\\SystemTemp\\P\\~t|"
+            "=C:=C:\\|ab=2|a_b=1|Path=C:\\Windows|TEMP=C:\\Windows\\SystemTemp\\P\\~t|"
             "TMP=C:\\Windows\\SystemTemp\\P\\~t|windir=C:\\Windows||");
 }
 
