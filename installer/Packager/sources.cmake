@@ -9,6 +9,7 @@ set(PACKAGER_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 set(PACKAGER_PORTABLE_SOURCES
   cleanup/cleanup_flow.cpp
+  environment/child_environment.cpp
   folders/base_folder_owner.cpp
   folders/folder_paths.cpp
   folders/machine_folder_text.cpp
@@ -30,6 +31,7 @@ set(PACKAGER_PORTABLE_SOURCES
 
 set(PACKAGER_WIN32_SOURCES
   cleanup/cleanup_flow_win32.cpp
+  environment/child_environment_win32.cpp
   folders/folder_calls_win32.cpp
   folders/folder_services_win32.cpp
   folders/machine_folders_win32.cpp

@@ -87,4 +87,30 @@ inline std::wstring ArgumentText(const wchar_t* commandLine) {
   return std::wstring(p);
 }
 
+// "env_<name>=<value>" lines for the variables that lead an elevated program to programs and
+// folders (a missing one has no line), and "temp_written=1" or "=0": whether a file could be
+// made in TEMP (it is left there, as a setup leaves its temporary files).
+inline std::string EnvironmentReport() {
+  std::string report;
+  for (const wchar_t* name : {L"TEMP", L"TMP", L"PATH", L"ComSpec", L"windir"}) {
+    bool present = false;
+    const std::wstring value = GetEnv(name, &present);
+    if (present) report += "env_" + Utf8(name) + "=" + Utf8(value) + "\n";
+  }
+  bool present = false;
+  const std::wstring temp = GetEnv(L"TEMP", &present);
+  bool written = false;
+  if (present && !temp.empty()) {
+    const std::wstring file = temp + L"\\standin-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+      DWORD bytes = 0;
+      written = WriteFile(made, "x", 1, &bytes, nullptr) && bytes == 1;
+      CloseHandle(made);
+    }
+  }
+  report += std::string("temp_written=") + (written ? "1" : "0") + "\n";
+  return report;
+}
+
 }  // namespace standin

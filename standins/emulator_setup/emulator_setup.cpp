@@ -4,6 +4,7 @@
 //
 // STANDIN_EMULATOR_LOG=<path>: append "<own exe name>|<argument text>" as one UTF-8 line.
 // STANDIN_EMULATOR_FILES=<path>: append the files beside this program (standin::AppendFolderFiles).
+// STANDIN_EMULATOR_ENVIRONMENT=<path>: append its environment's lines (standin::EnvironmentReport).
 // STANDIN_EMULATOR_EXIT=<decimal>: end with that process exit status (default 0), for instance
 // 3221225477 (0xC0000005) to look like a crash.
 // STANDIN_EMULATOR_EXIT_FIRST=1: end with that status before anything is logged, as a program
@@ -35,6 +36,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (present && !files.empty()) {
     const std::wstring path = standin::ModulePath(nullptr);
     standin::AppendFolderFiles(files, path.substr(0, path.find_last_of(L"\\/")));
+  }
+  const std::wstring environment = standin::GetEnv(L"STANDIN_EMULATOR_ENVIRONMENT", &present);
+  if (present && !environment.empty()) {
+    std::string lines = standin::EnvironmentReport();
+    lines.pop_back();
+    standin::AppendUtf8Line(environment, lines);
   }
   const std::wstring sleep = standin::GetEnv(L"STANDIN_EMULATOR_SLEEP_MS", &present);
   if (present) {

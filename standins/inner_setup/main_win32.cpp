@@ -163,7 +163,8 @@ std::string Hex(const std::string& bytes) {
 
 // command_line=, current_folder=, program_folder=, one file= line per file below the program's
 // folder (sorted, "\"-separated relative path|size|FNV-1a 64 hex), ports_dat=<hex>|missing and,
-// when PORTS.dat exists, what DescribePortsFile makes of it. Lines end with "\n".
+// when PORTS.dat exists, what DescribePortsFile makes of it, then the environment's lines
+// (standin::EnvironmentReport). Lines end with "\n".
 bool WriteReport(const std::wstring& reportPath) {
   std::string report;
   report += "command_line=" + standin::Utf8(GetCommandLineW()) + "\n";
@@ -196,6 +197,8 @@ bool WriteReport(const std::wstring& reportPath) {
   } else {
     report += "ports_dat=missing\n";
   }
+
+  report += standin::EnvironmentReport();
 
   HANDLE out = CreateFileW(reportPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

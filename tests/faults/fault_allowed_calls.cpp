@@ -12,6 +12,7 @@ const AllowedCall kAllowedCalls[] = {
     {"kernel32.dll", "FindClose", "closing a search handle the launcher owns"},
     {"kernel32.dll", "FreeLibrary", "unloading a library the launcher loaded; nothing follows that needs it gone"},
     {"kernel32.dll", "LocalFree", "freeing memory the system handed out"},
+    {"kernel32.dll", "FreeEnvironmentStringsW", "freeing the environment block the system handed out"},
     {"kernel32.dll", "GetLastError", "reads the thread's last error"},
     {"kernel32.dll", "SetLastError", "sets the thread's last error"},
     {"kernel32.dll", "GetCurrentProcess", "a pseudo-handle, always valid"},

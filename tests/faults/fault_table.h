@@ -89,6 +89,7 @@
   X(GetCurrentDirectoryW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))       \
   X(GetEnvironmentVariableW, "kernel32.dll", NullLastError, FAULT_E(ERROR_ENVVAR_NOT_FOUND))     \
   X(SetEnvironmentVariableW, "kernel32.dll", FalseLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))   \
+  X(GetEnvironmentStringsW, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))    \
   /* resources and strings */                                                                    \
   X(FindResourceW, "kernel32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_NAME_NOT_FOUND))        \
   X(FindResourceExW, "kernel32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_NAME_NOT_FOUND))      \

@@ -27,6 +27,8 @@ struct FakeMachine {
   bool workFolderReady = true;
   bool windows64 = true;
   bool pathConfirmed = true;
+  bool environmentRead = true;
+  bool tempFolderMade = true;
   std::map<std::uint16_t, std::wstring> strings = {
       {155, L"VPESetup32.exe"}, {156, L"VPESetup64.exe"}, {157, L"PQCOMUSBCLN.dll"}};
   std::set<std::wstring> failedExtractions;  // file names whose extraction reports a failure
@@ -50,6 +52,10 @@ struct FakeMachine {
   CleanupFlowSteps Steps() {
     current = this;
     CleanupFlowSteps s;
+    s.prepareChildEnvironment = [] {
+      current->calls.push_back(L"environment");
+      return current->environmentRead;
+    };
     s.prepareWorkFolder = [](std::wstring& folder) {
       FakeMachine& m = *current;
       m.calls.push_back(L"prepare");
@@ -75,6 +81,11 @@ struct FakeMachine {
       EXPECT_EQ(folder, current->workFolder);
       confirmedFolder = folder;
       return current->pathConfirmed;
+    };
+    s.makeRunTempFolder = [](const std::wstring& folder, const std::wstring& confirmedFolder) {
+      EXPECT_EQ(folder, current->workFolder);
+      current->calls.push_back(L"temp " + confirmedFolder);
+      return current->tempFolderMade;
     };
     s.isWindows64Bit = [] { return current->windows64; };
     s.pathExists = [](const std::wstring& path) {
@@ -164,75 +175,83 @@ INSTANTIATE_TEST_SUITE_P(
     CleanupFlow, CleanupFlowCases,
     testing::Values(
         FlowCase{"Success", [](FakeMachine&) {}, 0,
-                 Join({{L"prepare"}, kExtractAll, kTests64, kLibraryCall,
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64, kLibraryCall,
                        {L"run " + kSetup64 + L" /9", L"delete " + kWork}, kProductFolders})},
         FlowCase{"On32BitWindowsUsesThe32BitSetup", [](FakeMachine& m) { m.windows64 = false; }, 0,
-                 Join({{L"prepare"}, kExtractAll, {L"exists " + kSetup32, L"exists " + kLibrary}, kLibraryCall,
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, {L"exists " + kSetup32, L"exists " + kLibrary}, kLibraryCall,
                        {L"run " + kSetup32 + L" /9", L"delete " + kWork}, kProductFolders})},
         // The setup is missing: the library is still tested, then only the folders.
         FlowCase{"SetupMissing", [](FakeMachine& m) { m.vanishedFiles = {L"VPESetup64.exe"}; }, 1001,
-                 Join({{L"prepare"}, kExtractAll, kTests64, kProductFolders})},
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64, kProductFolders})},
         // The other word size's setup being missing does not matter.
         FlowCase{"OtherSetupMissing", [](FakeMachine& m) { m.vanishedFiles = {L"VPESetup32.exe"}; }, 0,
-                 Join({{L"prepare"}, kExtractAll, kTests64, kLibraryCall,
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64, kLibraryCall,
                        {L"run " + kSetup64 + L" /9", L"delete " + kWork}, kProductFolders})},
         FlowCase{"LibraryMissing", [](FakeMachine& m) { m.vanishedFiles = {L"PQCOMUSBCLN.dll"}; }, 1001,
-                 Join({{L"prepare"}, kExtractAll, kTests64, kProductFolders})},
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64, kProductFolders})},
         FlowCase{"BothMissing",
                  [](FakeMachine& m) { m.vanishedFiles = {L"VPESetup64.exe", L"PQCOMUSBCLN.dll"}; }, 1001,
-                 Join({{L"prepare"}, kExtractAll, kTests64, kProductFolders})},
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64, kProductFolders})},
         // Neither a library that does not load nor one without the entry changes the result.
         FlowCase{"LibraryDoesNotLoad", [](FakeMachine& m) { m.libraryLoads = false; }, 0,
-                 Join({{L"prepare"}, kExtractAll, kTests64,
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64,
                        {L"load " + kLibrary, L"run " + kSetup64 + L" /9", L"delete " + kWork}, kProductFolders})},
         FlowCase{"LibraryWithoutEntry", [](FakeMachine& m) { m.libraryHasEntry = false; }, 0,
-                 Join({{L"prepare"}, kExtractAll, kTests64,
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64,
                        {L"load " + kLibrary, L"find RCVCLN_UninstPQCOMUSB", L"free", L"run " + kSetup64 + L" /9",
                         L"delete " + kWork},
                        kProductFolders})},
         // A setup that cannot start (or crashed without a code): 1001, yet the work folder is
         // deleted.
         FlowCase{"SetupCannotStart", [](FakeMachine& m) { m.runResult = 2; }, 1001,
-                 Join({{L"prepare"}, kExtractAll, kTests64, kLibraryCall,
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64, kLibraryCall,
                        {L"run " + kSetup64 + L" /9", L"delete " + kWork}, kProductFolders})},
         // Only 2 means the program did not run.
         FlowCase{"SetupRanWithOtherResult", [](FakeMachine& m) { m.runResult = 1; }, 0,
-                 Join({{L"prepare"}, kExtractAll, kTests64, kLibraryCall,
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64, kLibraryCall,
                        {L"run " + kSetup64 + L" /9", L"delete " + kWork}, kProductFolders})},
         // A work folder whose path cannot be confirmed to lead to the held folder: nothing is
         // loaded or run from it, and it goes again.
         FlowCase{"WorkFolderPathNotConfirmed", [](FakeMachine& m) { m.pathConfirmed = false; }, 1001,
-                 Join({{L"prepare"}, kExtractAll, {L"delete " + kWork}, kProductFolders})},
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"delete " + kWork}, kProductFolders})},
+        // The emulator setup's environment cannot be read: nothing is made, the product folders
+        // are still offered.
+        FlowCase{"EnvironmentNotRead", [](FakeMachine& m) { m.environmentRead = false; }, 1001,
+                 Join({{L"environment"}, kProductFolders})},
+        // The run's temporary folder cannot be made: nothing is loaded or run, and the folder goes.
+        FlowCase{"RunTempFolderNotMade", [](FakeMachine& m) { m.tempFolderMade = false; }, 1001,
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork, L"delete " + kWork},
+                       kProductFolders})},
         // An allocation failed on the way: nothing is loaded or run, and the folder goes.
         FlowCase{"MemoryRanShort", [](FakeMachine& m) { m.memoryShortFromCheck = 2; }, 1001,
-                 Join({{L"prepare"}, kExtractAll, kTests64, {L"delete " + kWork}, kProductFolders})},
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kWork}, kTests64, {L"delete " + kWork}, kProductFolders})},
         // Short before the work folder is made: nothing is made, the product folders are still
         // offered.
         FlowCase{"MemoryRanShortAtTheStart", [](FakeMachine& m) { m.memoryShortFromCheck = 1; }, 1001,
                  Join({kProductFolders})},
         FlowCase{"NoWorkFolder", [](FakeMachine& m) { m.workFolderReady = false; }, 1001,
-                 Join({{L"prepare"}, kProductFolders})},
+                 Join({{L"environment", L"prepare"}, kProductFolders})},
         // A file that cannot be written whole (disk full, access denied, no resource, no name)
         // stops the writing: what was written is deleted, nothing is loaded or run, and the
         // product folders are still offered.
         // On 64-bit Windows the 32-bit setup is not used, yet the payload is not whole.
         FlowCase{"UnusedSetupNotWritten", [](FakeMachine& m) { m.failedExtractions = {L"VPESetup32.exe"}; }, 1001,
-                 Join({{L"prepare", L"extract 148 VPESetup32.exe", L"delete " + kWork}, kProductFolders})},
+                 Join({{L"environment", L"prepare", L"extract 148 VPESetup32.exe", L"delete " + kWork}, kProductFolders})},
         FlowCase{"LibraryNotWritten", [](FakeMachine& m) { m.failedExtractions = {L"PQCOMUSBCLN.dll"}; }, 1001,
-                 Join({{L"prepare"}, kExtractAll, {L"delete " + kWork}, kProductFolders})},
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"delete " + kWork}, kProductFolders})},
         // Without a name the path would be the work folder itself: nothing to write to.
         FlowCase{"SetupNameMissing", [](FakeMachine& m) { m.strings.erase(156); }, 1001,
-                 Join({{L"prepare", L"extract 148 VPESetup32.exe", L"delete " + kWork}, kProductFolders})},
+                 Join({{L"environment", L"prepare", L"extract 148 VPESetup32.exe", L"delete " + kWork}, kProductFolders})},
         FlowCase{"LibraryNameMissing", [](FakeMachine& m) { m.strings.erase(157); }, 1001,
-                 Join({{L"prepare", L"extract 148 VPESetup32.exe", L"extract 149 VPESetup64.exe",
+                 Join({{L"environment", L"prepare", L"extract 148 VPESetup32.exe", L"extract 149 VPESetup64.exe",
                         L"delete " + kWork},
                        kProductFolders})},
         // 259 characters fit the 260-character buffer; the 260-character library path does not
         // and counts as missing.
         FlowCase{"SetupPathFitsLibraryPathDoesNot", [](FakeMachine& m) { m.workFolder = kLongWork; }, 1001,
-                 Join({{L"prepare"}, kExtractAll, {L"exists " + kLongWork + L"VPESetup64.exe"}, kProductFolders})},
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kLongWork}, {L"exists " + kLongWork + L"VPESetup64.exe"}, kProductFolders})},
         FlowCase{"NeitherPathFits", [](FakeMachine& m) { m.workFolder = kLongerWork; }, 1001,
-                 Join({{L"prepare"}, kExtractAll, kProductFolders})}),
+                 Join({{L"environment", L"prepare"}, kExtractAll, {L"temp " + kLongerWork}, kProductFolders})}),
     [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
 TEST(CleanupFlow, CallsTheEntryOnceAndFreesTheLibraryBeforeTheSetupRuns) {

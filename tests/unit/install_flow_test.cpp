@@ -13,6 +13,8 @@ struct FakeInstall {
   bool folderReady = true;
   bool payloadWritten = true;
   bool confirmed = true;
+  bool environmentRead = true;
+  bool tempFolderMade = true;
   bool pathFits = true;
   bool setupExists = true;
   bool portsWritten = true;
@@ -30,6 +32,10 @@ struct FakeInstall {
   InstallFlowSteps Steps() {
     current = this;
     InstallFlowSteps s;
+    s.prepareChildEnvironment = [] {
+      current->calls.push_back(L"environment");
+      return current->environmentRead;
+    };
     s.prepareWorkFolder = [](std::wstring& folder) {
       current->calls.push_back(L"prepare");
       folder = L"C:\\T\\{P}\\";
@@ -45,6 +51,11 @@ struct FakeInstall {
       current->calls.push_back(L"confirm");
       confirmedFolder = L"C:\\R\\{P}\\";
       return current->confirmed;
+    };
+    // The children's temporary folder is named below the confirmed path, as the programs are.
+    s.makeRunTempFolder = [](const std::wstring& folder, const std::wstring& confirmedFolder) {
+      current->calls.push_back(L"temp " + folder + L" " + confirmedFolder);
+      return current->tempFolderMade;
     };
     s.buildSetupProgramPath = [](const std::wstring& folder, std::wstring& path) {
       path = folder + L"setup.exe";
@@ -85,7 +96,7 @@ using Calls = std::vector<std::wstring>;
 TEST(RunInstallFlow, RunsEveryStepInOrder) {
   FakeInstall f;
   EXPECT_EQ(f.Run(L"-KM"), 0);
-  EXPECT_EQ(f.calls, (Calls{L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe",
+  EXPECT_EQ(f.calls, (Calls{L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe",
                             L"ports C:\\T\\{P}\\", L"run", L"markers -KM", L"delete C:\\T\\{P}\\"}));
   EXPECT_EQ(f.ranProgram, L"C:\\R\\{P}\\setup.exe");
   EXPECT_EQ(f.ranArguments, L"/clone_wait \"/W32:42:1024 -KM\"");
@@ -112,7 +123,7 @@ struct FailureCase {
   Calls calls;  // the install flow's steps that ran, in order
 };
 
-const Calls kUpToRun = {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+const Calls kUpToRun = {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
                         L"run"};
 
 Calls Then(Calls first, const Calls& rest) {
@@ -124,27 +135,35 @@ TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
   const FailureCase cases[] = {
       {"success", L"-s1 -KM", [](FakeInstall&) {}, true, 7, {}, Then(kUpToRun, {L"markers -s1 -KM", L"delete C:\\T\\{P}\\"})},
       {"work folder unusable, interactive", L"", [](FakeInstall& f) { f.folderReady = false; }, true, 1001, {1001},
-       {L"prepare"}},
+       {L"environment", L"prepare"}},
       {"payload not written whole, interactive", L"", [](FakeInstall& f) { f.payloadWritten = false; }, true, 1001,
-       {1001}, {L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
+       {1001}, {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
       {"payload not written whole, silent", L"-s1 -KM", [](FakeInstall& f) { f.payloadWritten = false; }, true, 1001,
-       {}, {L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
+       {}, {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
       {"payload not written whole, silent uninstall", L"-u1", [](FakeInstall& f) { f.payloadWritten = false; }, true,
-       1001, {}, {L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
+       1001, {}, {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
       // The setup program missing after a whole payload keeps the folder for inspection.
       {"setup missing", L"-s1", [](FakeInstall& f) { f.setupExists = false; }, true, 1001, {},
-       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe"}},
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe"}},
       {"setup path does not fit", L"", [](FakeInstall& f) { f.pathFits = false; }, true, 1001, {1001},
-       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm"}},
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\"}},
       // A work folder whose path cannot be confirmed to lead to the held folder: nothing runs.
       {"work folder path not confirmed, silent", L"-s1", [](FakeInstall& f) { f.confirmed = false; }, true, 1001, {},
-       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"delete C:\\T\\{P}\\"}},
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"delete C:\\T\\{P}\\"}},
+      // The children's environment cannot be read: nothing is made or started.
+      {"children's environment not read, silent", L"-s1 -KM", [](FakeInstall& f) { f.environmentRead = false; }, true,
+       1001, {}, {L"environment"}},
+      // The run's temporary folder (or the block naming it) cannot be made: the folder goes.
+      {"run temporary folder not made, interactive", L"-KM", [](FakeInstall& f) { f.tempFolderMade = false; }, true,
+       1001, {1001},
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\",
+        L"delete C:\\T\\{P}\\"}},
       {"PORTS.dat not written whole, interactive", L"-KM", [](FakeInstall& f) { f.portsWritten = false; }, true, 1001,
        {1001},
-       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       {"PORTS.dat not written whole, silent", L"-s1", [](FakeInstall& f) { f.portsWritten = false; }, true, 1001, {},
-       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       // An allocation failed on the way (and was served from the reserve): nothing starts and
       // the folder goes; no markers, as no setup was tried.
@@ -153,7 +172,7 @@ TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
        1001, {}, {}},
       {"memory ran short on the way, silent", L"-s1 -KM", [](FakeInstall& f) { f.memoryShortFromCheck = 2; }, true,
        1001, {},
-       {L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       // A setup that could not start, or crashed without reporting a code: the markers are
       // still written and the folder deleted.

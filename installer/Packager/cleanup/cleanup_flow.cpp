@@ -37,6 +37,8 @@ void CallCleanupEntry(const CleanupFlowSteps& steps, const std::wstring& library
 LauncherError RunPayloadSteps(const CleanupFlowSteps& steps) {
   // A run that has already lost an allocation makes nothing it might not be able to remove.
   if (steps.memoryRanShort()) return launcher_error::InstallFailed;
+  // Read once, before anything is made: the setup is never started with the user's environment.
+  if (!steps.prepareChildEnvironment()) return launcher_error::InstallFailed;
   std::wstring workFolder;
   // No work folder is like no files in it.
   if (!steps.prepareWorkFolder(workFolder)) return launcher_error::InstallFailed;
@@ -53,7 +55,7 @@ LauncherError RunPayloadSteps(const CleanupFlowSteps& steps) {
 
   // The library loads and the setup runs from the folder the payload went into, or not at all.
   std::wstring confirmedFolder;
-  if (!steps.confirmWorkFolder(workFolder, confirmedFolder)) {
+  if (!steps.confirmWorkFolder(workFolder, confirmedFolder) || !steps.makeRunTempFolder(workFolder, confirmedFolder)) {
     steps.deleteFolderTree(workFolder);
     return launcher_error::InstallFailed;
   }

@@ -15,6 +15,8 @@ using CleanupEntry = int (*)();
 // The platform side of the cleanup flow: plain functions, the real ones in
 // cleanup_flow_win32.cpp, fakes in the tests.
 struct CleanupFlowSteps {
+  // Reads what the emulator setup's environment is built from; false when it cannot be had.
+  bool (*prepareChildEnvironment)();
   // Forms WorkFolder (ends with a backslash) and creates it; false when it cannot be had.
   bool (*prepareWorkFolder)(std::wstring& workFolder);
   // The string-table text; empty when there is none.
@@ -26,6 +28,9 @@ struct CleanupFlowSteps {
   // The path that reaches the held work folder now, confirmed to lead to it (ends with a
   // backslash); false when none can be confirmed. The library and the setup are named by it.
   bool (*confirmWorkFolder)(const std::wstring& workFolder, std::wstring& confirmedFolder);
+  // Makes the run's temporary folder in the held work folder and the emulator setup's
+  // environment naming it below `confirmedFolder`; false when either cannot be had.
+  bool (*makeRunTempFolder)(const std::wstring& workFolder, const std::wstring& confirmedFolder);
   bool (*isWindows64Bit)();
   bool (*pathExists)(const std::wstring& path);
   CleanupLibraryHandle (*loadLibrary)(const std::wstring& path);
@@ -52,7 +57,8 @@ constexpr wchar_t kStartMenuFolderName[] = L"\\VANTREL PQ Virtual Port Driver";
 
 // Writes the cleanup payload, calls the library's uninstall entry, runs the port-emulator setup
 // for the machine's word size with "/9", deletes the work folder, and offers the product's
-// folders for removal when empty (on every path). A payload that could not be written whole, or
+// folders for removal when empty (on every path). An environment for the setup that cannot be
+// read makes nothing. A payload or run temporary folder that could not be written whole, or
 // memory that ran short before the library loads, has the work folder deleted again and nothing
 // loaded or started. Returns 0 or 1001; never shows anything.
 LauncherError RunCleanupSteps(const CleanupFlowSteps& steps);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "environment/child_environment_win32.h"
 #include "folders/folder_services_win32.h"
 #include "payload/install_payload_win32.h"
 #include "work_folder/normal_form_path.h"
@@ -99,10 +100,12 @@ HMODULE LoadCleanupLibrary(const std::wstring& path) {
 }
 
 const CleanupFlowSteps kRealCleanupFlowSteps = {
+    PrepareChildEnvironment,
     PrepareWorkFolder,
     LoadOwnString,
     ExtractToWorkFolder,
     ConfirmWorkFolderPath,
+    MakeRunTempFolder,
     IsWindows64Bit,
     PathExists,
     LoadLibraryStep,

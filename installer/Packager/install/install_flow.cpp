@@ -8,6 +8,8 @@ LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setup
                              const std::wstring& windowHandshake, const InstallFlowSteps& steps) {
   // A run that has already lost an allocation makes nothing it might not be able to remove.
   if (steps.memoryRanShort()) return launcher_error::InstallFailed;
+  // Read once, before anything is made: the setup is never started with the user's environment.
+  if (!steps.prepareChildEnvironment()) return launcher_error::InstallFailed;
   std::wstring workFolder;
   if (!steps.prepareWorkFolder(workFolder)) return launcher_error::InstallFailed;
   // A partial payload is never run: the setup would install from missing or cut files. What was
@@ -19,7 +21,7 @@ LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setup
 
   // The setup runs from the folder the payload went into, or not at all.
   std::wstring confirmedFolder;
-  if (!steps.confirmWorkFolder(workFolder, confirmedFolder)) {
+  if (!steps.confirmWorkFolder(workFolder, confirmedFolder) || !steps.makeRunTempFolder(workFolder, confirmedFolder)) {
     steps.deleteFolderTree(workFolder);
     return launcher_error::InstallFailed;
   }

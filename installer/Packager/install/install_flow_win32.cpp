@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "environment/child_environment_win32.h"
 #include "payload/install_payload_win32.h"
 #include "work_folder/work_folder_win32.h"
 #include "support/phase_timing_win32.h"
@@ -47,9 +48,11 @@ void DeleteTimed(const std::wstring& folder) {
 }  // namespace
 
 const InstallFlowSteps kRealInstallFlowSteps = {
+    PrepareChildEnvironment,
     PrepareTimed,
     WritePayload,
     ConfirmWorkFolderPath,
+    MakeRunTempFolder,
     BuildSetupProgramPath,
     PathExists,
     WritePortsTimed,

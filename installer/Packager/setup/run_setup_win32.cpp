@@ -1,6 +1,7 @@
 // Starting a setup program and waiting for it while serving sent messages.
 #include "setup/run_setup_win32.h"
 
+#include "environment/child_environment_win32.h"
 #include "window/control_window_win32.h"
 #include "work_folder/normal_form_path.h"
 #include "support/runtime_failures_win32.h"
@@ -34,17 +35,22 @@ int RunSetupAndWait(const std::wstring& program, const std::wstring& arguments) 
   std::wstring commandLine = L"\"" + program + L"\" " + arguments;
   const std::size_t slash = program.find_last_of(L'\\');
   const std::wstring folder = slash == std::wstring::npos ? std::wstring() : program.substr(0, slash);
+  // Never the environment this process inherited: an elevated child would take the user's TEMP,
+  // PATH or ComSpec from it.
+  std::wstring environment = ChildEnvironmentBlock();
   // Checked again right before the start, without asking the system anything more: memory that
-  // ran short since, or a program or folder path the system would read otherwise than it was
-  // written (the folder was confirmed by ConfirmWorkFolderPath), starts nothing.
-  if (MemoryRanShort() || !IsNormalFormPath(program) || !IsNormalFormPath(folder + L"\\")) {
+  // ran short since, no child environment, or a program or folder path the system would read
+  // otherwise than it was written (the folder was confirmed by ConfirmWorkFolderPath), starts
+  // nothing.
+  if (MemoryRanShort() || environment.empty() || !IsNormalFormPath(program) || !IsNormalFormPath(folder + L"\\")) {
     return kSetupRunFailed;
   }
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      &environment[0],
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     return kSetupRunFailed;
   }

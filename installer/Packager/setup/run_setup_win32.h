@@ -5,7 +5,8 @@
 #include <string>
 
 // Starts `program` (full path, also given as lpApplicationName) with the quoted path as the
-// first token followed by `arguments`, in the program's folder, and returns only after it has
+// first token followed by `arguments`, in the program's folder, with the run's child environment
+// (ChildEnvironmentBlock; without one nothing starts: kSetupRunFailed), and returns only after it has
 // ended. While waiting it serves messages sent to this thread but leaves posted ones queued.
 // Returns kSetupRunFailed (setup_run_outcome.h) when the program cannot be started, or when it
 // crashed (an exception status) without having reported an exit code to the control window;
