@@ -81,9 +81,12 @@ refusals=(
   "two builds that differ|-DCMAKE_CXX_COMPILER_LAUNCHER=$faulty;zone-dependent|the two builds differ: first at byte offset |building it again in |released into"
   "a product the check refuses|-DCMAKE_CXX_LINKER_LAUNCHER=$faulty;timestamped|the product check refused $builds/first/|link timestamp|building it again in"
 )
+refused=0
 for case in "${refusals[@]}"; do
   IFS='|' read -r name setting message has hasnot <<<"$case"
-  out=$work/out/refused
+  # A folder of its own: what one case left must not stop the next before it builds.
+  refused=$((refused + 1))
+  out=$work/out/refused-$refused
   # The first build in UTC, whatever the machine's zone; the release makes the second in another.
   TZ=UTC release --payload "$payload" --out "$out" "$setting" >"$work/case.log" 2>&1
   rc=$?
