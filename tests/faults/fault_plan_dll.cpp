@@ -172,7 +172,11 @@ const faults::Error* ChosenError(int row) {
 // names the allocation by the first of them that is the launcher's own code, not the runtime's
 // string or container code between (whose names differ between the word sizes).
 int OuterSites(std::uintptr_t site, const std::uintptr_t* stack, std::uintptr_t* found, int max) {
-  const auto* end = static_cast<const std::uintptr_t*>(reinterpret_cast<NT_TIB*>(NtCurrentTeb())->StackBase);
+  // The stack from here up to its base is one committed region.
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(stack, &region, sizeof region) == 0) return 0;
+  const auto* end = reinterpret_cast<const std::uintptr_t*>(static_cast<const char*>(region.BaseAddress) +
+                                                            region.RegionSize);
   int count = 0;
   for (int i = 0; i < 256 && count < max && stack + i < end; ++i) {
     const std::uintptr_t value = stack[i];
@@ -192,13 +196,13 @@ const faults::Error* Enter(int row, void* returnAddress, const std::uintptr_t* s
     fault = ++g_siteCalls == g_siteOccurrence;
   }
   const faults::Error* error = fault ? ChosenError(row) : nullptr;
-  char line[256];
+  char line[320];
   int size = 0;
   if (inside) {
     size = std::snprintf(line, sizeof line, "%ld %s %llx", n, kRows[row].name,
                          static_cast<unsigned long long>(site - g_imageBase));
-    std::uintptr_t outer[4];
-    const int outers = row == k_malloc || row == k_calloc || row == k_realloc ? OuterSites(site, stack, outer, 4) : 0;
+    std::uintptr_t outer[8];
+    const int outers = row == k_malloc || row == k_calloc || row == k_realloc ? OuterSites(site, stack, outer, 8) : 0;
     for (int i = 0; i < outers; ++i) {
       size += std::snprintf(line + size, sizeof line - size, i == 0 ? " via=%llx" : ",%llx",
                             static_cast<unsigned long long>(outer[i] - g_imageBase));
