@@ -341,6 +341,8 @@ void InstallCases() {
         {"allocation in the setup's run, no markers, 1001", "malloc", kRunSetup, true, {}, 1001, true},
         {"allocation in the setup's run taking one more parameter, unfaulted markers, 1001", "malloc",
          "new in RunSetupAndWait(std::wstring const&, std::wstring const&, wchar_t const*)", true, both, 1001, true},
+        {"allocation in the setup's check of the program's path, unfaulted markers, 1001", "malloc",
+         "new in IsNormalFormPath(std::wstring const&)", true, both, 1001, true},
         {"allocation in the setup's run, unfaulted markers, code 0", "malloc", kRunSetup, true, both, 0, false},
         {"allocation in the setup's run, one marker only", "malloc", kRunSetup, true, {"KM=1"}, 1001, false},
         {"allocation in the setup's run, a marker the unfaulted run did not write", "malloc", kRunSetup, true,

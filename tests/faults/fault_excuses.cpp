@@ -37,10 +37,11 @@ const Excuse kExcuses[] = {
      "the driver-mode markers are written after the setup has run; a marker that cannot be written is missing, "
      "and the run keeps the setup's result"},
     {"setup-run-failed-keeps-markers", Allowance::MarkersWithoutSetup, "install", "malloc",
-     "new in RunSetupAndWait(|RunSetupAndWait(", Span::BeforeSetupStart, true, 1001,
+     "new in RunSetupAndWait(|RunSetupAndWait(|new in IsNormalFormPath(|new in IsPlainFolderName(",
+     Span::BeforeSetupStart, true, 1001,
      "the markers are written once the flow has come to the setup's run, also when that run fails before its "
-     "program starts (here memory ran short inside it); the run ends with 1001. Memory that ran short before "
-     "(the setup's command line) ends the flow with no run and no markers"},
+     "program starts (here memory ran short inside it, or in its check of the program's path); the run ends with "
+     "1001. Memory that ran short before (the setup's command line) ends the flow with no run and no markers"},
 };
 const unsigned kExcuseCount = sizeof kExcuses / sizeof kExcuses[0];
 
