@@ -531,18 +531,14 @@ int SelfCheck(const Setting& setting) {
     };
     std::vector<std::size_t> productCalls = callsOf(product);
     std::vector<std::size_t> copyCalls = callsOf(copy);
-    if (*c.caller != '\0' && copyCalls.size() == productCalls.size()) {
-      // The span's calls match one for one (checked below): the copy's are kept where the
-      // product's call is from the named caller.
-      std::vector<std::size_t> productKept;
-      std::vector<std::size_t> copyKept;
-      for (std::size_t j = 0; j < productCalls.size(); ++j) {
-        if (productNames[productCalls[j]].caller.rfind(c.caller, 0) != 0) continue;
-        productKept.push_back(productCalls[j]);
-        copyKept.push_back(copyCalls[j]);
-      }
-      productCalls.swap(productKept);
-      copyCalls.swap(copyKept);
+    if (*c.caller != '\0') {
+      // The span's first call, when the product names it by that caller: the copy's code there is
+      // the product's own, compiled once. Only the first: how many more the caller makes varies
+      // from run to run (the command line grows with the handshake's digits), and a later plan
+      // would fall on another call.
+      const bool named = !productCalls.empty() && productNames[productCalls[0]].caller.rfind(c.caller, 0) == 0;
+      productCalls.resize(named ? 1 : 0);
+      copyCalls.resize(std::min(copyCalls.size(), productCalls.size()));
     }
     check(!copyCalls.empty() && copyCalls.size() == productCalls.size(),
           std::string("both make the same number of ") + c.function + " calls" +
