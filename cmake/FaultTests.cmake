@@ -77,6 +77,14 @@ target_include_directories(fault_symbols_test PRIVATE ${FAULTS_DIR} ${CMAKE_SOUR
 target_compile_options(fault_symbols_test PRIVATE ${LAUNCHER_WARNINGS})
 set_target_properties(fault_symbols_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FAULTS_OUTPUT_DIR})
 
+# Naming and choosing positions on hand-made counting runs: no launcher runs.
+add_executable(fault_positions_test ${FAULTS_DIR}/fault_positions_test.cpp ${FAULTS_DIR}/fault_positions.cpp
+  ${FAULTS_DIR}/fault_allowed_calls.cpp ${FAULTS_DIR}/image_symbols.cpp ${CMAKE_SOURCE_DIR}/tests/wine/launcher_process.cpp)
+target_include_directories(fault_positions_test PRIVATE ${FAULTS_DIR} ${CMAKE_SOURCE_DIR}/tests/wine
+  ${CMAKE_SOURCE_DIR}/standins/common)
+target_compile_options(fault_positions_test PRIVATE ${LAUNCHER_WARNINGS})
+set_target_properties(fault_positions_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FAULTS_OUTPUT_DIR})
+
 # The planted faults: the same sources, with the files that make the planted calls compiled once
 # more, each call replaced by one whose failure the launcher cannot see (tests/faults/planted_fault.h).
 # The objects built here take the place of the library's copies at link time.
@@ -94,7 +102,8 @@ if(LAUNCHER_RESOURCE_DEPENDS)
   add_dependencies(fault_planted_launcher ${LAUNCHER_RESOURCE_DEPENDS})
 endif()
 
-add_custom_target(fault_tests ALL DEPENDS fault_plan fault_runner fault_checker_test fault_symbols_test fault_symbols_launcher
+add_custom_target(fault_tests ALL DEPENDS fault_plan fault_runner fault_checker_test fault_symbols_test fault_positions_test
+  fault_symbols_launcher
   fault_planted_launcher launcher ${STANDIN_PAYLOAD_TARGET})
 
 to_wine_path(FAULT_PLAN_DLL_WINE ${FAULTS_OUTPUT_DIR}/fault_plan.dll)
@@ -113,6 +122,13 @@ add_test(NAME fault_checker COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_check
 set_tests_properties(fault_checker PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 300)
 add_test(NAME fault_symbols COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_symbols_test.exe)
 set_tests_properties(fault_symbols PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 120)
+add_test(NAME fault_positions COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_positions_test.exe)
+set_tests_properties(fault_positions PROPERTIES ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 120)
+# A sample that lost a pinned row, or its pinned rows' file, fails.
+add_test(NAME fault_pinned_rows_kept
+  COMMAND bash ${FAULTS_DIR}/pinned_rows_kept_test.sh ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_runner.exe)
+set_tests_properties(fault_pinned_rows_kept PROPERTIES ENVIRONMENT "${FAULT_TEST_ENVIRONMENT}"
+  TIMEOUT 600 RUN_SERIAL ON)
 add_test(NAME fault_sweep_self_check COMMAND ${WINE_RUN} ${FAULTS_OUTPUT_DIR}/fault_runner.exe --self-check)
 set_tests_properties(fault_sweep_self_check PROPERTIES ENVIRONMENT "${FAULT_TEST_ENVIRONMENT}"
   TIMEOUT 600 RUN_SERIAL ON)

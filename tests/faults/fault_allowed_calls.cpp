@@ -84,17 +84,12 @@ const AllowedCall kAllowedCalls[] = {
     {"msvcrt.dll", "strlen", "memory and string functions"},
     {"msvcrt.dll", "strncmp", "memory and string functions"},
     {"msvcrt.dll", "wcslen", "memory and string functions"},
-    // The 32-bit runtime's own forms of the above, and its start-up's look for a shared libgcc.
-    {"kernel32.dll", "GetModuleHandleA",
-     "the runtime's start-up asks whether a shared libgcc is loaded: none is, the image carries its own, and "
-     "NULL is the answer it expects"},
-    {"kernel32.dll", "LoadLibraryA", "the runtime's start-up pins a shared libgcc only when one is loaded: never"},
+    // The 32-bit runtime's own forms of the above.
     {"msvcrt.dll", "__p__commode", "data: the runtime's file mode"},
     {"msvcrt.dll", "__p__fmode", "data: the runtime's file mode"},
     {"msvcrt.dll", "__p__wcmdln", "data: the runtime's command line pointer"},
     {"msvcrt.dll", "__mb_cur_max", "data: the locale's character size"},
     {"msvcrt.dll", "_iob", "data: the standard streams' table"},
-    {"msvcrt.dll", "setlocale", "only asked for the current locale's name (a null locale), to read its code page"},
     {"msvcrt.dll", "strchr", "memory and string functions"},
     {"msvcrt.dll", "atoi", "memory and string functions"},
     {"", "RtlNtStatusToDosError", "a table lookup"},
@@ -103,6 +98,18 @@ const AllowedCall kAllowedCalls[] = {
      "the cleanup library's own entry, not a system call (its lookup is the intercepted GetProcAddress)"},
 };
 const unsigned kAllowedCallCount = sizeof kAllowedCalls / sizeof kAllowedCalls[0];
+
+const RuntimeCall kRuntimeCalls[] = {
+    {"GetModuleHandleA", "__gcc_register_frame",
+     "the 32-bit runtime's start-up (libgcc's frame registration) asks whether a shared libgcc is loaded: none "
+     "is, the image carries its own, and NULL is the answer it expects"},
+    {"LoadLibraryA", "__gcc_register_frame",
+     "the 32-bit runtime's start-up pins a shared libgcc only when one is loaded: never"},
+    {"setlocale", "setlocale_codepage_hack",
+     "the 32-bit runtime's code page lookup (msvcrt's ___lc_codepage_func where the system lacks it) asks only "
+     "for the current locale's name (a null locale)"},
+};
+const unsigned kRuntimeCallCount = sizeof kRuntimeCalls / sizeof kRuntimeCalls[0];
 
 namespace {
 
@@ -118,6 +125,15 @@ bool Allowed(const std::string& module, const std::string& name) {
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
+
+bool IsRuntimesOwnCall(const std::string& function, const std::string& caller) {
+  for (const RuntimeCall& call : kRuntimeCalls) {
+    if (function != call.function) continue;
+    const std::string callers = std::string("|") + call.callers + "|";
+    if (!caller.empty() && callers.find("|" + caller + "|") != std::string::npos) return true;
+  }
+  return false;
+}
 
 std::vector<std::string> UnlistedCalls(const std::vector<std::string>& notes) {
   static const char kImport[] = "# import not intercepted: ";

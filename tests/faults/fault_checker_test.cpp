@@ -271,6 +271,9 @@ void InstallCases() {
       // Markers: fewer only when the fault hit a marker write after the setup.
       {"marker write after the setup fails: fewer markers",
        {"RegSetValueExW", "WriteModeMarkers", "ERROR_ACCESS_DENIED", 40}, 0, true, false, ""},
+      // The marker row keeps the setup's result: fewer markers and another code is no pass.
+      {"marker write after the setup fails: fewer markers, code changed to 1001",
+       {"RegSetValueExW", "WriteModeMarkers", "ERROR_ACCESS_DENIED", 40}, 1001, true, false, "6"},
   };
   // clang-format on
   for (const InstallCase& c : cases) {
@@ -302,6 +305,11 @@ void InstallCases() {
     Expect(CheckRun(install, baseline, read, &registry).empty(),
            "install: another PORTS.dat after a registry read fault: passes",
            Joined(CheckRun(install, baseline, read, &registry)));
+    // Recorded as not set, the run's result unchanged: not with another code.
+    read.outcome.exitCode = 1001;
+    Expect(HasInvariant(CheckRun(install, baseline, read, &registry), '4'),
+           "install: another PORTS.dat after a registry read fault, code changed to 1001: caught",
+           Joined(CheckRun(install, baseline, read, &registry)));
   }
   // No fault at all: nothing is allowed.
   {
@@ -313,11 +321,14 @@ void InstallCases() {
            Joined(CheckRun(install, baseline, run, nullptr)));
   }
   // Markers from a setup run that failed before its program started: only after PORTS.dat was
-  // closed, only for an allocation, only the unfaulted run's markers, only with 1001.
+  // closed, only for an allocation inside the setup's run (not the command line's, after which
+  // the flow ends with no run and no markers), only the unfaulted run's markers, only with 1001.
   {
+    const char* const kRunSetup = "new in RunSetupAndWait(std::wstring const&, std::wstring const&)";
     struct MarkerCase {
       const char* name;
       const char* function;
+      const char* caller;
       bool portsClosed;  // PORTS.dat's fclose came before the fault
       std::vector<std::string> markers;
       unsigned long code;
@@ -326,19 +337,32 @@ void InstallCases() {
     const std::vector<std::string> both = {"KM=1", "CustomerType=2"};
     // clang-format off
     const MarkerCase cases[] = {
-        {"allocation after PORTS.dat, unfaulted markers, 1001", "malloc", true, both, 1001, true},
-        {"allocation after PORTS.dat, no markers, 1001", "malloc", true, {}, 1001, true},
-        {"allocation after PORTS.dat, unfaulted markers, code 0", "malloc", true, both, 0, false},
-        {"allocation after PORTS.dat, one marker only", "malloc", true, {"KM=1"}, 1001, false},
-        {"allocation after PORTS.dat, a marker the unfaulted run did not write", "malloc", true,
+        {"allocation in the setup's run, unfaulted markers, 1001", "malloc", kRunSetup, true, both, 1001, true},
+        {"allocation in the setup's run, no markers, 1001", "malloc", kRunSetup, true, {}, 1001, true},
+        {"allocation in the setup's run taking one more parameter, unfaulted markers, 1001", "malloc",
+         "new in RunSetupAndWait(std::wstring const&, std::wstring const&, wchar_t const*)", true, both, 1001, true},
+        {"allocation in the setup's check of the program's path, unfaulted markers, 1001", "malloc",
+         "new in IsNormalFormPath(std::wstring const&)", true, both, 1001, true},
+        {"allocation in the setup's run, unfaulted markers, code 0", "malloc", kRunSetup, true, both, 0, false},
+        {"allocation in the setup's run, one marker only", "malloc", kRunSetup, true, {"KM=1"}, 1001, false},
+        {"allocation in the setup's run, a marker the unfaulted run did not write", "malloc", kRunSetup, true,
          {"KM=1", "CustomerType=2", "Other=1"}, 1001, false},
-        {"allocation before PORTS.dat was closed, unfaulted markers", "malloc", false, both, 1001, false},
-        {"a file call after PORTS.dat, unfaulted markers", "CreateFileW", true, both, 1001, false},
+        {"allocation in the setup's command line after PORTS.dat, unfaulted markers", "malloc",
+         "new in BuildSetupCommandLine(std::wstring const&, std::wstring const&, std::wstring const&)", true, both,
+         1001, false},
+        {"allocation in the setup's command line after PORTS.dat, no markers", "malloc",
+         "new in BuildSetupCommandLine(std::wstring const&, std::wstring const&, std::wstring const&)", true, {},
+         1001, true},
+        {"allocation in a function named like the setup's run, unfaulted markers", "malloc",
+         "new in RunSetupAndWaitFor(int)", true, both, 1001, false},
+        {"allocation before PORTS.dat was closed, unfaulted markers", "malloc", kRunSetup, false, both, 1001, false},
+        {"a file call after PORTS.dat, unfaulted markers", "CreateFileW", "RunSetupAndWait(", true, both, 1001,
+         false},
     };
     // clang-format on
     for (const MarkerCase& c : cases) {
-      const MetFault fault{c.function, "RunSetupAndWait", c.function == std::string("malloc") ? "FAULT_ENOMEM"
-                                                                                               : "ERROR_DISK_FULL", 30};
+      const MetFault fault{c.function, c.caller, c.function == std::string("malloc") ? "FAULT_ENOMEM"
+                                                                                      : "ERROR_DISK_FULL", 30};
       RunResult run = InstallRun(fault, c.code, false);
       if (c.portsClosed) run.calls.insert(run.calls.end() - 1, MakeCall(20, "fclose", "400"));
       run.markers = c.markers;
@@ -358,30 +382,42 @@ void CleanupCases() {
     const char* name;
     MetFault fault;
     bool libraryLoaded;  // a LoadLibraryExW call before the fault
+    unsigned long unfaultedCode;
     bool passes;
   } cases[] = {
       {"the library does not load: 0 without the entry",
        {"LoadLibraryExW", "LoadCleanupLibrary", "ERROR_MOD_NOT_FOUND", 30},
        false,
+       0,
        true},
+      // Its result is unchanged: a run that did not end as the unfaulted one is no pass.
+      {"the library does not load: 0 without the entry, where the unfaulted run ended with 106",
+       {"LoadLibraryExW", "LoadCleanupLibrary", "ERROR_MOD_NOT_FOUND", 30},
+       false,
+       106,
+       false},
       {"the entry's lookup fails after the load: 0 without the entry",
        {"GetProcAddress", "RunCleanupSteps(CleanupFlowSteps const&)", "ERROR_PROC_NOT_FOUND", 31},
        true,
+       0,
        true},
       {"the entry's lookup fails after the load, named as in the 32-bit file: 0 without the entry",
        {"GetProcAddress", "(anonymous namespace)::FindEntry(void*, char const*)", "ERROR_PROC_NOT_FOUND", 31},
        true,
+       0,
        true},
       {"a lookup of FindEntry before the load: caught",
        {"GetProcAddress", "(anonymous namespace)::FindEntry(void*, char const*)", "ERROR_PROC_NOT_FOUND", 31},
        false,
+       0,
        false},
       {"a lookup of RunCleanupSteps before the load: caught",
        {"GetProcAddress", "RunCleanupSteps(CleanupFlowSteps const&)", "ERROR_PROC_NOT_FOUND", 31},
        false,
+       0,
        false},
-      {"another lookup after the load: caught", {"GetProcAddress", "Nt()", "ERROR_PROC_NOT_FOUND", 31}, true, false},
-      {"a file write fault: caught", {"WriteFile", "ExtractResourceToFile", "ERROR_DISK_FULL", 31}, true, false},
+      {"another lookup after the load: caught", {"GetProcAddress", "Nt()", "ERROR_PROC_NOT_FOUND", 31}, true, 0, false},
+      {"a file write fault: caught", {"WriteFile", "ExtractResourceToFile", "ERROR_DISK_FULL", 31}, true, 0, false},
   };
   for (const Case& c : cases) {
     RunResult run;
@@ -392,6 +428,7 @@ void CleanupCases() {
     run.calls.push_back(MakeCall(c.fault.n, c.fault.function.c_str(), "300", c.fault.error.c_str()));
     run.emulatorRuns = {"ran"};
     run.emulatorFiles = baseline.payloadFiles;
+    baseline.exitCode = c.unfaultedCode;
     const std::vector<std::string> found = CheckRun(cleanup, baseline, run, &c.fault);
     Expect(found.empty() == c.passes && (c.passes || HasInvariant(found, '3')), std::string("cleanup: ") + c.name,
            Joined(found));

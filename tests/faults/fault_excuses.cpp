@@ -20,9 +20,9 @@ const Excuse kExcuses[] = {
      Span::AfterLibraryLoad, true, kUnfaultedCode,
      "-u3 passes over a cleanup library that lacks its entry, and its result is unchanged"},
     {"port-setting-unreadable", Allowance::OtherPortsDat, "install", "RegOpenKeyExA RegQueryValueExA RegEnumKeyExA", "",
-     Span::Anywhere, true, kAnyCode,
+     Span::Anywhere, true, kUnfaultedCode,
      "PORTS.dat records the port settings the registry shows; a key or value that cannot be read is recorded "
-     "as not set, and the file stays whole"},
+     "as not set, the file stays whole and the run's result is unchanged"},
     {"os-version-unreadable", Allowance::OtherExitCode, "install cleanup", "GetVersionExW", "CheckOsSupported(",
      Span::Anywhere, true, 102,
      "a system whose version cannot be read is not known to be supported: the run ends with 102 before "
@@ -33,12 +33,15 @@ const Excuse kExcuses[] = {
      "membership of Administrators that cannot be established counts as no administrator rights: the run "
      "ends with 104 before anything is written"},
     {"marker-unwritten", Allowance::FewerMarkers, "install", "RegOpenKeyExW RegSetValueExW", "", Span::AfterSetupStart,
-     true, kAnyCode,
-     "the driver-mode markers are written after the setup has run; a marker that cannot be written is missing"},
-    {"setup-run-failed-keeps-markers", Allowance::MarkersWithoutSetup, "install", "malloc", "",
+     true, kUnfaultedCode,
+     "the driver-mode markers are written after the setup has run; a marker that cannot be written is missing, "
+     "and the run keeps the setup's result"},
+    {"setup-run-failed-keeps-markers", Allowance::MarkersWithoutSetup, "install", "malloc",
+     "new in RunSetupAndWait(|RunSetupAndWait(|new in IsNormalFormPath(|new in IsPlainFolderName(",
      Span::BeforeSetupStart, true, 1001,
      "the markers are written once the flow has come to the setup's run, also when that run fails before its "
-     "program starts (here memory ran short inside it); the run ends with 1001"},
+     "program starts (here memory ran short inside it, or in its check of the program's path); the run ends with "
+     "1001. Memory that ran short before (the setup's command line) ends the flow with no run and no markers"},
 };
 const unsigned kExcuseCount = sizeof kExcuses / sizeof kExcuses[0];
 
@@ -144,7 +147,6 @@ const Excuse* FindExcuse(Allowance allowance, const char* flow, const MetFault& 
 }
 
 bool CodeAllowed(const Excuse& excuse, unsigned long code, unsigned long unfaulted) {
-  if (excuse.code == kAnyCode) return true;
   return code == (excuse.code == kUnfaultedCode ? unfaulted : excuse.code);
 }
 

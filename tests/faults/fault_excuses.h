@@ -46,11 +46,9 @@ struct Excuse {
   const char* caller;     // the caller's name starts with this (or one of these, '|' between); "" any
   Span span;
   bool transientErrors;  // also for a transient error (IsTransientHold)
-  unsigned long code;    // the code the run must end with, kUnfaultedCode, or 0xFFFFFFFE for any
+  unsigned long code;    // the code the run must end with for the row to hold, or kUnfaultedCode
   const char* rule;      // the launcher's rule this allowance stands for
 };
-
-constexpr unsigned long kAnyCode = 0xFFFFFFFEul;
 
 extern const Excuse kExcuses[];
 extern const unsigned kExcuseCount;

@@ -64,6 +64,14 @@ const Excuse* Excused(Allowance allowance, const Flow& flow, const Baseline& bas
   return fault == nullptr ? nullptr : FindExcuse(allowance, flow.name, *fault, run, baseline.removalStart);
 }
 
+// The allowance, only when the run ended with the code its row names (a row whose rule keeps
+// the result unchanged does not excuse a run that changed it).
+bool ExcusedWithItsCode(Allowance allowance, const Flow& flow, const Baseline& baseline, const RunResult& run,
+                        const MetFault* fault) {
+  const Excuse* excuse = Excused(allowance, flow, baseline, run, fault);
+  return excuse != nullptr && !run.outcome.timedOut && CodeAllowed(*excuse, run.outcome.exitCode, baseline.exitCode);
+}
+
 }  // namespace
 
 std::string NotTheLaunchersFault(const RunResult& run, const MetFault* fault) {
@@ -110,7 +118,7 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
     const std::string ports = First(run.report, "ports_dat");
     const bool portsWhole = First(run.report, "ports_format") == "ok" &&
                             (ports == baseline.portsDat ||
-                             Excused(Allowance::OtherPortsDat, flow, baseline, run, fault) != nullptr);
+                             ExcusedWithItsCode(Allowance::OtherPortsDat, flow, baseline, run, fault));
     std::string what;
     if (run.setupRan && !payloadWhole) what += " payload " + FirstDifference(baseline.payloadFiles, seen);
     if (run.setupRan && !portsWhole) {
@@ -121,7 +129,7 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
     if (run.setupRan && !what.empty()) broken.push_back("4: the setup ran on a payload that was not whole:" + what);
   } else {
     if (success && run.libraryCalls.empty() &&
-        Excused(Allowance::NoLibraryEntryCall, flow, baseline, run, fault) == nullptr) {
+        !ExcusedWithItsCode(Allowance::NoLibraryEntryCall, flow, baseline, run, fault)) {
       broken.push_back("3: success code, but the library entry was not called");
     }
     if (success && run.emulatorRuns.empty()) broken.push_back("3: success code, but the emulator setup did not run");
@@ -172,7 +180,7 @@ std::vector<std::string> CheckRun(const Flow& flow, const Baseline& baseline, co
   std::vector<std::string> expected;
   const std::size_t setupStart = FirstCallOf(run, "CreateProcessW");
   if (flow.kind == FlowKind::Install && setupStart < run.calls.size()) expected = baseline.markers;
-  const bool markerFault = Excused(Allowance::FewerMarkers, flow, baseline, run, fault) != nullptr;
+  const bool markerFault = ExcusedWithItsCode(Allowance::FewerMarkers, flow, baseline, run, fault);
   const std::vector<std::string> markers = Sorted(run.markers);
   const std::vector<std::string> wanted = Sorted(expected);
   const bool fewer = std::includes(wanted.begin(), wanted.end(), markers.begin(), markers.end());

@@ -12,9 +12,9 @@
 // The plan comes from the environment the runner starts the launcher with:
 //   FAULT_PLAN_LOG=<path>     one line per intercepted call: "<n> <function> <call site>", the
 //                             call site being the return address as an offset into the
-//                             launcher's image (hex), for an allocation also " via=<offset>":
-//                             the launcher code that called the C++ runtime's operator new
-//                             (found on the stack); the faulted call's line ends with
+//                             launcher's image (hex), for an allocation also " via=<offset>,...":
+//                             the code that called the C++ runtime's operator new and its
+//                             callers (found on the stack, nearest first); the faulted call's line ends with
 //                             " FAULT <error>". Lines starting with '#' list the imports and
 //                             lookups that are not intercepted ("# import not intercepted:
 //                             <dll>!<name>" or "<dll>!#<ordinal>", "# lookup not intercepted:
@@ -43,6 +43,7 @@
 #include <winternl.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -165,16 +166,24 @@ const faults::Error* ChosenError(int row) {
 }
 
 // For an allocation made inside the C++ runtime linked into the launcher (operator new), the
-// launcher code that asked for it: the first value above on the stack that points into the
-// image's code just after a call instruction, other than the direct call site. The launcher has
-// no unwind tables to walk, and this names the allocating function well enough to find it.
-std::uintptr_t OuterSite(std::uintptr_t site, const std::uintptr_t* stack) {
-  for (int i = 0; i < 64; ++i) {
+// launcher code that asked for it: the values above on the stack that point into the image's
+// code just after a call instruction, other than the direct call site, nearest first (up to
+// `max`, never past the thread's stack). The launcher has no unwind tables to walk; the runner
+// names the allocation by the first of them that is the launcher's own code, not the runtime's
+// string or container code between (whose names differ between the word sizes).
+int OuterSites(std::uintptr_t site, const std::uintptr_t* stack, std::uintptr_t* found, int max) {
+  // The stack from here up to its base is one committed region.
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(stack, &region, sizeof region) == 0) return 0;
+  const auto* end = reinterpret_cast<const std::uintptr_t*>(static_cast<const char*>(region.BaseAddress) +
+                                                            region.RegionSize);
+  int count = 0;
+  for (int i = 0; i < 256 && count < max && stack + i < end; ++i) {
     const std::uintptr_t value = stack[i];
     if (value == site || value < g_codeStart + 5 || value >= g_codeEnd) continue;
-    if (reinterpret_cast<const unsigned char*>(value)[-5] == 0xE8) return value;  // call rel32
+    if (reinterpret_cast<const unsigned char*>(value)[-5] == 0xE8) found[count++] = value;  // call rel32
   }
-  return 0;
+  return count;
 }
 
 // Numbers and logs the call; returns the error to fail it with, or null to let it through.
@@ -187,15 +196,16 @@ const faults::Error* Enter(int row, void* returnAddress, const std::uintptr_t* s
     fault = ++g_siteCalls == g_siteOccurrence;
   }
   const faults::Error* error = fault ? ChosenError(row) : nullptr;
-  char line[160];
+  char line[320];
   int size = 0;
   if (inside) {
     size = std::snprintf(line, sizeof line, "%ld %s %llx", n, kRows[row].name,
                          static_cast<unsigned long long>(site - g_imageBase));
-    const std::uintptr_t outer = row == k_malloc || row == k_calloc || row == k_realloc ? OuterSite(site, stack) : 0;
-    if (outer != 0) {
-      size += std::snprintf(line + size, sizeof line - size, " via=%llx",
-                            static_cast<unsigned long long>(outer - g_imageBase));
+    std::uintptr_t outer[8];
+    const int outers = row == k_malloc || row == k_calloc || row == k_realloc ? OuterSites(site, stack, outer, 8) : 0;
+    for (int i = 0; i < outers; ++i) {
+      size += std::snprintf(line + size, sizeof line - size, i == 0 ? " via=%llx" : ",%llx",
+                            static_cast<unsigned long long>(outer[i] - g_imageBase));
     }
   } else {
     size = std::snprintf(line, sizeof line, "%ld %s outside", n, kRows[row].name);

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "fault_allowed_calls.h"
 #include "fault_table.h"
 #include "launcher_process.h"
 
@@ -35,6 +36,35 @@ Position At(const std::vector<Call>& calls, const std::vector<SiteName>& names, 
 
 }  // namespace
 
+bool IsRuntimeFunction(const std::string& demangled) {
+  if (demangled.rfind("operator new", 0) == 0 || demangled.rfind("operator delete", 0) == 0) return true;
+  // The qualified name: before the parameters, after a template function's return type.
+  std::string name = demangled;
+  for (std::size_t at; (at = name.find("(anonymous namespace)")) != std::string::npos;) {
+    name.replace(at, 21, "{anonymous}");
+  }
+  int depth = 0;
+  std::size_t begin = 0;
+  std::size_t end = name.size();
+  for (std::size_t i = 0; i < name.size() && end == name.size(); ++i) {
+    const char c = name[i];
+    if (c == '<') ++depth;
+    if (c == '>') --depth;
+    if (depth == 0 && c == ' ') begin = i + 1;
+    if (depth == 0 && c == '(') end = i;
+  }
+  const std::string qualified = name.substr(begin, end - begin);
+  for (const char* prefix : {"std::", "__gnu_cxx::", "__cxxabiv1::", "__cxa_"}) {
+    if (qualified.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+bool CallerMatches(const std::string& pinned, const std::string& caller) {
+  if (pinned == caller) return true;
+  return !pinned.empty() && pinned.back() == '(' && caller.rfind(pinned, 0) == 0;
+}
+
 std::vector<SiteName> NameCalls(const std::vector<Call>& calls, const ImageSymbols& symbols) {
   std::vector<SiteName> names;
   std::map<std::string, int> seen;
@@ -47,10 +77,20 @@ std::vector<SiteName> NameCalls(const std::vector<Call>& calls, const ImageSymbo
       // The return address; the call itself is just before it.
       const std::string function = symbols.FunctionAt(std::strtoull(call.site.c_str(), nullptr, 16) - 1);
       if (!function.empty()) name.caller = function;
-      // An allocation of operator new is named by the launcher function that called it.
-      const std::string outer =
-          call.via.empty() ? std::string() : symbols.FunctionAt(std::strtoull(call.via.c_str(), nullptr, 16) - 1);
-      if (function.rfind("operator new", 0) == 0 && !outer.empty()) name.caller = "new in " + outer;
+      // An allocation of operator new is named by the launcher function that asked for it: the
+      // first of its callers that is not the runtime's own string or container code.
+      if (function.rfind("operator new", 0) == 0) {
+        std::string first;
+        std::string own;
+        std::istringstream via(call.via);
+        std::string offset;
+        while (own.empty() && std::getline(via, offset, ',')) {
+          const std::string outer = symbols.FunctionAt(std::strtoull(offset.c_str(), nullptr, 16) - 1);
+          if (first.empty()) first = outer;
+          if (!outer.empty() && !IsRuntimeFunction(outer)) own = outer;
+        }
+        if (!own.empty() || !first.empty()) name.caller = "new in " + (own.empty() ? first : own);
+      }
     }
     name.occurrence = ++seen[name.function + "\n" + name.caller];
     name.siteCall = ++siteCalls[call.function + "@" + call.site];
@@ -74,7 +114,7 @@ std::vector<PinnedRow> ReadPinnedRows(const std::wstring& path) {
 
 std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std::vector<SiteName>& names,
                                        const std::vector<PinnedRow>& pinned, const char* flow,
-                                       std::vector<std::string>& notes) {
+                                       std::vector<PinnedRow>& unmet) {
   std::vector<Position> positions;
   // Each distinct site meets every error of its row: the first error at its first call, the
   // second at its last, the others spread over the calls between (at the first call for a site
@@ -82,6 +122,7 @@ std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std
   std::map<std::string, std::vector<std::size_t>> sites;
   std::vector<std::string> order;
   for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (IsRuntimesOwnCall(names[i].function, names[i].caller)) continue;
     const std::string key = calls[i].function + "@" + calls[i].site;
     auto& indices = sites[key];
     if (indices.empty()) order.push_back(key);
@@ -105,6 +146,7 @@ std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std
   for (unsigned seed : kSeeds) {
     std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
     for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (IsRuntimesOwnCall(names[i].function, names[i].caller)) continue;
       const std::string name = std::to_string(seed) + "|" + names[i].function + "|" + names[i].caller + "|" +
                                std::to_string(names[i].occurrence);
       std::uint64_t hash = 14695981039346656037ull;
@@ -122,7 +164,7 @@ std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std
     bool found = false;
     for (std::size_t i = 0; i < calls.size() && !found; ++i) {
       const SiteName& name = names[i];
-      if (name.function == row.site.function && name.caller == row.site.caller &&
+      if (name.function == row.site.function && CallerMatches(row.site.caller, name.caller) &&
           name.occurrence == row.site.occurrence) {
         Position p = At(calls, names, i, 0, "pinned");
         p.error = row.error;
@@ -130,10 +172,7 @@ std::vector<Position> SampledPositions(const std::vector<Call>& calls, const std
         found = true;
       }
     }
-    if (!found) {
-      notes.push_back(std::string("pinned row no longer met: ") + flow + " " + row.site.function + " #" +
-                      std::to_string(row.site.occurrence) + " from " + row.site.caller);
-    }
+    if (!found) unmet.push_back(row);
   }
   return positions;
 }
@@ -144,11 +183,13 @@ std::vector<Position> AllPositions(const std::vector<Call>& calls, const std::ve
   std::vector<Position> positions;
   std::map<std::string, unsigned> seen;
   for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (IsRuntimesOwnCall(names[i].function, names[i].caller)) continue;
     const unsigned occurrence = seen[calls[i].function + "@" + calls[i].site]++;
     positions.push_back(At(calls, names, i, occurrence, "every"));
   }
   std::map<std::string, std::pair<std::size_t, unsigned>> sites;  // first call, number of calls
   for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (IsRuntimesOwnCall(names[i].function, names[i].caller)) continue;
     auto& site = sites.emplace(calls[i].function + "@" + calls[i].site, std::make_pair(i, 0u)).first->second;
     ++site.second;
   }
@@ -159,6 +200,11 @@ std::vector<Position> AllPositions(const std::vector<Call>& calls, const std::ve
     }
   }
   return positions;
+}
+
+std::string DescribePinned(const PinnedRow& row) {
+  return row.flow + " " + row.site.function + " #" + std::to_string(row.site.occurrence) + " " + row.error + " from " +
+         row.site.caller;
 }
 
 std::string Describe(const Position& position) {

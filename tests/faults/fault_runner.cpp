@@ -13,7 +13,7 @@
 // each flow: a short sample where a run is slow, as in the 32-bit guest).
 // Environment: LAUNCHER_EXE, LAUNCHER_PAYLOAD_DIR, LAUNCHER_SCRATCH_DIR, FAULT_PLAN_DLL,
 // FAULT_SYMBOLS_EXE (the unstripped copy naming call sites), FAULT_PLANTED_EXE, FAULT_PINNED
-// (the pinned rows' file).
+// (the pinned rows' file: a sample fails without it, and on a row of it no longer met).
 #include <windows.h>
 
 #include <algorithm>
@@ -303,6 +303,14 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<PinnedRow> pinned = ReadPinnedRows(Variable(L"FAULT_PINNED"));
   Tally tally;
   int countingFailures = 0;
+  int sampleFailures = 0;  // a sample that lost a position it names: a pinned row, an --only name
+  // The sample holds the pinned rows: without them it would pass without the positions that once
+  // broke an invariant.
+  if (mode != L"--all" && mode != L"--count" && pinned.empty()) {
+    std::printf("COUNTING RUN BROKE: no pinned rows read from FAULT_PINNED (%s)\n",
+                Utf8(Variable(L"FAULT_PINNED")).c_str());
+    ++sampleFailures;
+  }
   std::set<std::string> called;  // the functions either counting run called
   for (const Flow& flow : kFlows) {
     if (!onlyFlow.empty() && onlyFlow != Wide(flow.name)) continue;
@@ -315,10 +323,10 @@ int wmain(int argc, wchar_t** argv) {
       continue;
     }
     if (mode == L"--count") continue;
-    std::vector<std::string> notes;
+    std::vector<PinnedRow> unmet;
     std::vector<Position> positions =
         mode == L"--all" ? AllPositions(counted.run.calls, counted.names)
-                         : SampledPositions(counted.run.calls, counted.names, pinned, flow.name, notes);
+                         : SampledPositions(counted.run.calls, counted.names, pinned, flow.name, unmet);
     if (onlyRemoval) {
       std::vector<Position> removal;
       for (const Position& position : positions) {
@@ -339,7 +347,13 @@ int wmain(int argc, wchar_t** argv) {
       for (const Position& p : kept) sampled.insert(p.site.function);
       std::printf("%s: the sample keeps %zu positions\n", flow.name, positions.size());
     }
-    for (const std::string& note : notes) std::printf("%s\n", note.c_str());
+    // A pinned row the sample would hold that is no longer met fails, as a name --only gives does:
+    // the position it keeps fixed would otherwise drop out of every sweep unseen.
+    for (const PinnedRow& row : unmet) {
+      if (!only.empty() && only.find("," + row.site.function + ",") == std::string::npos) continue;
+      std::printf("COUNTING RUN BROKE: pinned row no longer met: %s\n", DescribePinned(row).c_str());
+      ++sampleFailures;
+    }
     const Tally before = tally;
     Sweep(setting, flow, counted, positions, tally, mode == L"--sampled-verbose");
     Tally flowTally = tally;
@@ -370,7 +384,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::string function = only.substr(at, end - at);
     if (!function.empty() && sampled.count(function) == 0) {
       std::printf("COUNTING RUN BROKE: the sample names %s, which no run calls\n", function.c_str());
-      ++countingFailures;
+      ++sampleFailures;
     }
     at = end + 1;
   }
@@ -380,8 +394,9 @@ int wmain(int argc, wchar_t** argv) {
                 tally.listed);
   }
   // The counting runs are runs of the sweep too.
-  const Closing closing = mode == L"--all" ? EveryPositionClosing(tally, countingFailures)
-                                           : SampledClosing(tally, countingFailures, onlyFlow.empty() ? 2 : 1);
+  const Closing closing = mode == L"--all" ? EveryPositionClosing(tally, countingFailures + sampleFailures)
+                                           : SampledClosing(tally, countingFailures + sampleFailures,
+                                                            onlyFlow.empty() ? 2 : 1);
   std::printf("%s", closing.text.c_str());
   return closing.passed ? 0 : 1;
 }
@@ -438,7 +453,8 @@ int SelfCheck(const Setting& setting) {
   planted.launcher = Variable(L"FAULT_PLANTED_EXE");
   const Flow& install = kFlows[0];
   const Counted product = CountingRun(setting, install, noSymbols, tally);
-  const std::vector<SiteName> productNames = NameCalls(product.run.calls, noSymbols);
+  // Named from the symbols where a plant's positions are chosen by their caller.
+  const std::vector<SiteName> productNames = NameCalls(product.run.calls, LoadSymbols(setting.launcher));
   check(product.violations.empty(), "the product's counting run has no call on neither list");
 
   // Each planted fault: the copy is caught at the planted call's positions, the product passes
@@ -447,6 +463,7 @@ int SelfCheck(const Setting& setting) {
   enum class Span {
     Whole,
     BeforePortsFile,  // after the first payload write, before PORTS.dat is written
+    AfterPortsFile,   // after PORTS.dat's close, before the setup's start
     Removal,          // the end-of-run removal
   };
   struct PlantedCase {
@@ -456,6 +473,7 @@ int SelfCheck(const Setting& setting) {
     Span span;
     std::vector<const char*> errors;
     const char* caught;    // the invariants one of which the copy must break
+    const char* caller = "";  // only the calls whose caller in the product starts with this
   };
   const PlantedCase cases[] = {
       {"write", "WriteFile", false, Span::Whole, {"ERROR_DISK_FULL", "FAULT_SHORT_WRITE"}, "34"},
@@ -466,6 +484,10 @@ int SelfCheck(const Setting& setting) {
       {"final", "NtSetInformationFile", false, Span::Removal,
        {"FAULT_STATUS_SHARING_VIOLATION", "FAULT_STATUS_ACCESS_DENIED"}, "5"},
       {"markers", "malloc", false, Span::BeforePortsFile, {"FAULT_ENOMEM"}, "6"},
+      // Just after the close: the setup's command line, which the product meets with no run and
+      // no markers; the copy's markers are no failed setup run's (that row names the run's own
+      // allocations, RunSetupAndWait's).
+      {"markers", "malloc", false, Span::AfterPortsFile, {"FAULT_ENOMEM"}, "6", "new in BuildSetupCommandLine("},
   };
   for (const PlantedCase& c : cases) {
     SetEnvironmentVariableW(L"FAULT_PLANTED", Wide(c.kind).c_str());
@@ -484,14 +506,20 @@ int SelfCheck(const Setting& setting) {
       std::vector<std::size_t> found;
       bool payloadWritten = false;
       bool portsWritten = false;
+      bool portsClosed = false;
+      bool setupStarted = false;
       for (std::size_t i = 0; i < counted.run.calls.size(); ++i) {
         const Call& call = counted.run.calls[i];
         portsWritten |= call.function == "fwrite";
+        setupStarted |= call.function == "CreateProcessW";
         const bool inSpan = c.span == Span::Whole ||
                             (c.span == Span::BeforePortsFile && payloadWritten && !portsWritten) ||
+                            (c.span == Span::AfterPortsFile && portsClosed && !setupStarted) ||
                             (c.span == Span::Removal && call.n >= counted.baseline.removalStart);
         payloadWritten |= call.function == "WriteFile";
+        portsClosed |= portsWritten && call.function == "fclose";
         if (call.function != c.function || !inSpan) continue;
+
         bool written = !c.fileCreations;
         for (std::size_t j = i + 1; j < counted.run.calls.size() && !written; ++j) {
           if (counted.run.calls[j].function == c.function) break;
@@ -501,13 +529,24 @@ int SelfCheck(const Setting& setting) {
       }
       return found;
     };
-    const std::vector<std::size_t> productCalls = callsOf(product);
-    const std::vector<std::size_t> copyCalls = callsOf(copy);
+    std::vector<std::size_t> productCalls = callsOf(product);
+    std::vector<std::size_t> copyCalls = callsOf(copy);
+    if (*c.caller != '\0') {
+      // The span's first call, when the product names it by that caller: the copy's code there is
+      // the product's own, compiled once. Only the first: how many more the caller makes varies
+      // from run to run (the command line grows with the handshake's digits), and a later plan
+      // would fall on another call.
+      const bool named = !productCalls.empty() && productNames[productCalls[0]].caller.rfind(c.caller, 0) == 0;
+      productCalls.resize(named ? 1 : 0);
+      copyCalls.resize(std::min(copyCalls.size(), productCalls.size()));
+    }
     check(!copyCalls.empty() && copyCalls.size() == productCalls.size(),
           std::string("both make the same number of ") + c.function + " calls" +
               (c.fileCreations ? " that create payload files" : "") +
               (c.span == Span::Removal ? " in the removal" : "") +
               (c.span == Span::BeforePortsFile ? " between the payload and PORTS.dat" : "") +
+              (c.span == Span::AfterPortsFile ? " between PORTS.dat's close and the setup's start" : "") +
+              (*c.caller != '\0' ? std::string(" from ") + c.caller : std::string()) +
               " (" + std::to_string(copyCalls.size()) + ", " + std::to_string(productCalls.size()) + ")");
     if (copyCalls.empty() || copyCalls.size() != productCalls.size()) continue;
     auto planFor = [](const Counted& counted, const std::vector<SiteName>& names, std::size_t i, const char* error) {
@@ -529,7 +568,9 @@ int SelfCheck(const Setting& setting) {
           check(false, std::string("HARNESS FAILURE: planted copy (") + c.kind + "): " + harnessWhy + " (twice)");
           continue;
         }
-        const MetFault copyFault = FaultAt(copy.run, copyNames, copyPlan);
+        MetFault copyFault = FaultAt(copy.run, copyNames, copyPlan);
+        // Judged as the product's call at that place would be named (the copy has no symbols).
+        if (*c.caller != '\0') copyFault.caller = productNames[productCalls[k]].caller;
         const std::vector<std::string> found = CheckRun(install, copy.baseline, caught, &copyFault);
         // Caught for the invariant the plant breaks, whatever else the run broke.
         const std::string* targeted = nullptr;

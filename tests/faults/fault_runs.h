@@ -41,7 +41,7 @@ struct Call {
   long n = 0;
   std::string function;
   std::string site;  // offset into the launcher's image, hex, or "outside"
-  std::string via;   // an allocation's launcher caller (of operator new), hex, or empty
+  std::string via;   // an allocation's callers (of operator new), hex, nearest first, ","-separated; or empty
   bool faulted = false;
   std::string error;
 };

@@ -6,7 +6,9 @@
 // address table is rewritten), and every run-time lookup (GetProcAddress from the launcher's
 // module) of a name in this table: the lookup returns the intercepting function instead.
 // Imports and lookups that are not here are on the allow-list of calls that cannot fail on a
-// valid argument (fault_allowed_calls.h), each with its reason; the counting run compares what
+// valid argument (fault_allowed_calls.h), each with its reason. A row that the C runtime linked
+// into the launcher calls as well is faulted wherever the launcher's own code calls it; only a call
+// the symbols show to come from the runtime function that list names is not. The counting run compares what
 // the launcher imports (by name or by ordinal) and looks up with the two lists and fails on a
 // call that is on neither.
 //
@@ -37,6 +39,7 @@
 #define FAULT_EMFILE 24u
 #define FAULT_ENOSPC 28u
 #define FAULT_EIO 5u
+#define FAULT_EINVAL 22u
 
 // NTSTATUS values, as the SDK's ntstatus.h spells them (not included beside windows.h).
 #define FAULT_STATUS_ACCESS_DENIED 0xC0000022u
@@ -97,6 +100,7 @@
   X(SizeofResource, "kernel32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_DATA_NOT_FOUND))       \
   X(LockResource, "kernel32.dll", NullLastError, FAULT_E(ERROR_NOT_ENOUGH_MEMORY))               \
   X(GetModuleHandleW, "kernel32.dll", NullLastError, FAULT_E(ERROR_MOD_NOT_FOUND))               \
+  X(GetModuleHandleA, "kernel32.dll", NullLastError, FAULT_E(ERROR_MOD_NOT_FOUND))               \
   X(GetVersionExW, "kernel32.dll", FalseLastError, FAULT_E(ERROR_INSUFFICIENT_BUFFER))           \
   X(LoadStringW, "user32.dll", NullLastError, FAULT_E(ERROR_RESOURCE_NAME_NOT_FOUND))            \
   X(MultiByteToWideChar, "kernel32.dll", NullLastError, FAULT_E(ERROR_NO_UNICODE_TRANSLATION))   \
@@ -108,6 +112,7 @@
   X(WaitForSingleObject, "kernel32.dll", WaitFailed, FAULT_E(ERROR_ACCESS_DENIED))               \
   X(MsgWaitForMultipleObjectsEx, "user32.dll", WaitFailed, FAULT_E(ERROR_ACCESS_DENIED))         \
   X(LoadLibraryW, "kernel32.dll", NullLastError, FAULT_E(ERROR_MOD_NOT_FOUND))                   \
+  X(LoadLibraryA, "kernel32.dll", NullLastError, FAULT_E(ERROR_MOD_NOT_FOUND))                   \
   X(LoadLibraryExW, "kernel32.dll", NullLastError, FAULT_E(ERROR_MOD_NOT_FOUND))                 \
   X(GetProcAddress, "kernel32.dll", NullLastError, FAULT_E(ERROR_PROC_NOT_FOUND))                \
   X(SetDefaultDllDirectories, "kernel32.dll", FalseLastError, FAULT_E(ERROR_INVALID_PARAMETER))  \
@@ -193,7 +198,9 @@
   X(fprintf, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                 \
   X(vfprintf, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                \
   X(fflush, "msvcrt.dll", MinusOneErrno, FAULT_E(FAULT_ENOSPC))                                  \
-  X(fclose, "msvcrt.dll", ClosedMinusOneErrno, FAULT_E(FAULT_ENOSPC))
+  X(fclose, "msvcrt.dll", ClosedMinusOneErrno, FAULT_E(FAULT_ENOSPC))                            \
+  /* the C runtime's locale (a null result: no such locale) */                                   \
+  X(setlocale, "msvcrt.dll", NullErrno, FAULT_E(FAULT_EINVAL))
 
 namespace faults {
 

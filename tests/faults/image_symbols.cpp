@@ -107,6 +107,13 @@ bool ImageSymbols::Load(const std::wstring& symbolsImage, const std::wstring& la
   return !functions_.empty();
 }
 
+ImageSymbols ImageSymbols::Of(std::vector<std::pair<std::uint64_t, std::string>> functions) {
+  ImageSymbols symbols;
+  symbols.functions_ = std::move(functions);
+  std::sort(symbols.functions_.begin(), symbols.functions_.end());
+  return symbols;
+}
+
 std::string ImageSymbols::FunctionAt(std::uint64_t offset) const {
   auto it = std::upper_bound(functions_.begin(), functions_.end(), std::make_pair(offset, std::string()),
                              [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -18,6 +18,8 @@ class ImageSymbols {
   // section is byte for byte the one of `launcher` (so its offsets are the launcher's); `why`
   // says otherwise.
   bool Load(const std::wstring& symbolsImage, const std::wstring& launcher, std::string& why);
+  // Functions given by their start offsets and names, as Load would keep them (for tests).
+  static ImageSymbols Of(std::vector<std::pair<std::uint64_t, std::string>> functions);
   // The (demangled) function holding `offset`, or empty.
   std::string FunctionAt(std::uint64_t offset) const;
   bool loaded() const { return !functions_.empty(); }

@@ -8,7 +8,6 @@
 # are read from memory instead.
 mkdir -p /tmp/run /tmp/scratch /share/results
 cp -r /share/bin /share/payload /tmp/run/ || exit 1
-[ -f /share/pinned_positions.txt ] && cp /share/pinned_positions.txt /tmp/run/
 cd /tmp/run || exit 1
 export WINEARCH=win32 WINEPREFIX=/opt/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LAUNCHER_EXE='Z:\tmp\run\bin\PQVirtualPortDriverSetup.exe'
@@ -50,12 +49,19 @@ if [ -f bin/fault_runner.exe ] && [ -f /share/fault-args ]; then
   # checks each run. A run is slower here than under the host's Wine by far, hence the bound.
   echo "guest: faults started at $(cut -d" " -f1 /proc/uptime) s"
   begin=$(date +%s)
-  # shellcheck disable=SC2046 # the arguments are words without spaces
-  FAULT_PLAN_DLL='Z:\tmp\run\bin\fault_plan.dll' \
-    FAULT_SYMBOLS_EXE='Z:\tmp\run\bin\PQVirtualPortDriverSetup-symbols.exe' \
-    FAULT_PINNED='Z:\tmp\run\pinned_positions.txt' FAULT_RUN_BOUND_S=120 \
-    wine bin/fault_runner.exe $(cat /share/fault-args) >/share/results/faults.log 2>&1 </dev/null
-  echo "$?" >/share/results/faults.status
+  # The sample holds the pinned rows: a share without them is a failed lane, not a smaller sample.
+  if ! cp /share/pinned_positions.txt /tmp/run/; then
+    echo "guest: no pinned_positions.txt in the share: the fault lane cannot run its sample" \
+      >/share/results/faults.log
+    echo 1 >/share/results/faults.status
+  else
+    # shellcheck disable=SC2046 # the arguments are words without spaces
+    FAULT_PLAN_DLL='Z:\tmp\run\bin\fault_plan.dll' \
+      FAULT_SYMBOLS_EXE='Z:\tmp\run\bin\PQVirtualPortDriverSetup-symbols.exe' \
+      FAULT_PINNED='Z:\tmp\run\pinned_positions.txt' FAULT_RUN_BOUND_S=120 \
+      wine bin/fault_runner.exe $(cat /share/fault-args) >/share/results/faults.log 2>&1 </dev/null
+    echo "$?" >/share/results/faults.status
+  fi
   echo "guest: faults ended with $(cat /share/results/faults.status) after $(( $(date +%s) - begin )) s"
 fi
 wineserver -k
