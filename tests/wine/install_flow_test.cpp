@@ -121,22 +121,27 @@ TEST_F(InstallRun, SetupThatSendsAndBroadcastsBeforePostingStillCompletes) {
 // delete it, nor replace it, nor open it for writing. Every attempt is made while the setup is
 // running (its report is there and the launcher has not ended).
 TEST_F(InstallRun, TheRunningSetupCannotBeReplacedOrDeleted) {
+  constexpr DWORD kSetupSleepMs = 5000;
   temp_ = FreshScratchFolder(L"install");
   const std::wstring report = temp_ + L"\\report.txt";
   RunningProcess running;
-  ASSERT_TRUE(StartProcess(
-      LauncherRunOptions(L"-s1", temp_, report, {{L"STANDIN_SETUP_SLEEP_MS", L"3000"}, {L"STANDIN_SETUP_CODES", L"5"}}),
-      running));
+  ASSERT_TRUE(StartProcess(LauncherRunOptions(L"-s1", temp_, report,
+                                              {{L"STANDIN_SETUP_SLEEP_MS", std::to_wstring(kSetupSleepMs)},
+                                               {L"STANDIN_SETUP_CODES", L"5"}}),
+                           running));
   ASSERT_TRUE(WaitUntilFileExists(report)) << "the setup never ran";
+  const DWORD seen = GetTickCount();
   const std::wstring setup = WorkFolder() + L"\\setup.exe";
   const std::wstring replacement = temp_ + L"\\replacement.exe";
   WriteFileBytes(replacement, "not the setup");
 
   const std::string changes = ChangesToHeldFile(setup, replacement, ReadFileBytes(PayloadDir() + L"\\setup.exe"));
-  const bool stillRunning = WaitForSingleObject(running.info.hProcess, 0) == WAIT_TIMEOUT;
+  const DWORD attemptsTook = GetTickCount() - seen;
 
   const ProcessOutcome outcome = WaitForOutcome(running, 60000);
-  ASSERT_TRUE(stillRunning) << "the attempts came after the run";
+  // The report is written before the setup sleeps: attempts done well inside the sleep came
+  // while the setup still ran from that file.
+  ASSERT_LT(attemptsTook, kSetupSleepMs - 1000) << "the attempts may have come after the setup had ended";
   EXPECT_EQ(changes, "");
   EXPECT_EQ(outcome.exitCode, 5u);
   EXPECT_FALSE(FolderExists(WorkFolder()));
