@@ -140,15 +140,15 @@ TEST(ChildEnvironment, BlockIsSortedWithTheRunsTemporaryFolder) {
       {L"ab", L"2"},               {L"tmp", L"C:\\Users\\eve\\t"},
   };
   std::wstring block;
-  ASSERT_TRUE(BuildEnvironmentBlock(variables, L"C:\\Windows\\SystemTemp\\P\\~t\\", block));
+  ASSERT_TRUE(BuildEnvironmentBlock(variables, L"C:\\Windows\\SystemTemp\\P\\~run-temp\\", block));
   EXPECT_EQ(Narrow(block),
-            "=C:=C:\\|ab=2|a_b=1|Path=C:\\Windows|TEMP=C:\\Windows\\SystemTemp\\P\\~t|"
-            "TMP=C:\\Windows\\SystemTemp\\P\\~t|windir=C:\\Windows||");
+            "=C:=C:\\|ab=2|a_b=1|Path=C:\\Windows|TEMP=C:\\Windows\\SystemTemp\\P\\~run-temp|"
+            "TMP=C:\\Windows\\SystemTemp\\P\\~run-temp|windir=C:\\Windows||");
 }
 
 // A block that would say something else than was built is not built at all.
 TEST(ChildEnvironment, RefusesWhatABlockCannotHold) {
-  const std::wstring folder = L"C:\\Windows\\SystemTemp\\P\\~t";
+  const std::wstring folder = L"C:\\Windows\\SystemTemp\\P\\~run-temp";
   const struct {
     const char* what;
     std::vector<EnvironmentVariable> variables;

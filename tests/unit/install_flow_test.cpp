@@ -96,8 +96,8 @@ using Calls = std::vector<std::wstring>;
 TEST(RunInstallFlow, RunsEveryStepInOrder) {
   FakeInstall f;
   EXPECT_EQ(f.Run(L"-KM"), 0);
-  EXPECT_EQ(f.calls, (Calls{L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe",
-                            L"ports C:\\T\\{P}\\", L"run", L"markers -KM", L"delete C:\\T\\{P}\\"}));
+  EXPECT_EQ(f.calls, (Calls{L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe",
+                            L"ports C:\\T\\{P}\\", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"run", L"markers -KM", L"delete C:\\T\\{P}\\"}));
   EXPECT_EQ(f.ranProgram, L"C:\\R\\{P}\\setup.exe");
   EXPECT_EQ(f.ranArguments, L"/clone_wait \"/W32:42:1024 -KM\"");
 }
@@ -123,8 +123,8 @@ struct FailureCase {
   Calls calls;  // the install flow's steps that ran, in order
 };
 
-const Calls kUpToRun = {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
-                        L"run"};
+const Calls kUpToRun = {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+                        L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"run"};
 
 Calls Then(Calls first, const Calls& rest) {
   first.insert(first.end(), rest.begin(), rest.end());
@@ -144,9 +144,9 @@ TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
        1001, {}, {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"delete C:\\T\\{P}\\"}},
       // The setup program missing after a whole payload keeps the folder for inspection.
       {"setup missing", L"-s1", [](FakeInstall& f) { f.setupExists = false; }, true, 1001, {},
-       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe"}},
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe"}},
       {"setup path does not fit", L"", [](FakeInstall& f) { f.pathFits = false; }, true, 1001, {1001},
-       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\"}},
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm"}},
       // A work folder whose path cannot be confirmed to lead to the held folder: nothing runs.
       {"work folder path not confirmed, silent", L"-s1", [](FakeInstall& f) { f.confirmed = false; }, true, 1001, {},
        {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"delete C:\\T\\{P}\\"}},
@@ -156,14 +156,14 @@ TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
       // The run's temporary folder (or the block naming it) cannot be made: the folder goes.
       {"run temporary folder not made, interactive", L"-KM", [](FakeInstall& f) { f.tempFolderMade = false; }, true,
        1001, {1001},
-       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\",
-        L"delete C:\\T\\{P}\\"}},
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+        L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"delete C:\\T\\{P}\\"}},
       {"PORTS.dat not written whole, interactive", L"-KM", [](FakeInstall& f) { f.portsWritten = false; }, true, 1001,
        {1001},
-       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       {"PORTS.dat not written whole, silent", L"-s1", [](FakeInstall& f) { f.portsWritten = false; }, true, 1001, {},
-       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
         L"delete C:\\T\\{P}\\"}},
       // An allocation failed on the way (and was served from the reserve): nothing starts and
       // the folder goes; no markers, as no setup was tried.
@@ -172,8 +172,8 @@ TEST(InstallRunFailures, EachFailingStepEndsWith1001) {
        1001, {}, {}},
       {"memory ran short on the way, silent", L"-s1 -KM", [](FakeInstall& f) { f.memoryShortFromCheck = 2; }, true,
        1001, {},
-       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
-        L"delete C:\\T\\{P}\\"}},
+       {L"environment", L"prepare", L"payload C:\\T\\{P}\\", L"confirm", L"exists C:\\R\\{P}\\setup.exe", L"ports C:\\T\\{P}\\",
+        L"temp C:\\T\\{P}\\ C:\\R\\{P}\\", L"delete C:\\T\\{P}\\"}},
       // A setup that could not start, or crashed without reporting a code: the markers are
       // still written and the folder deleted.
       {"setup did not run, interactive", L"-KM", [](FakeInstall& f) { f.runResult = 2; }, true, 1001, {1001},

@@ -21,7 +21,7 @@ LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setup
 
   // The setup runs from the folder the payload went into, or not at all.
   std::wstring confirmedFolder;
-  if (!steps.confirmWorkFolder(workFolder, confirmedFolder) || !steps.makeRunTempFolder(workFolder, confirmedFolder)) {
+  if (!steps.confirmWorkFolder(workFolder, confirmedFolder)) {
     steps.deleteFolderTree(workFolder);
     return launcher_error::InstallFailed;
   }
@@ -40,6 +40,12 @@ LauncherError RunInstallFlow(const std::wstring& args, const std::wstring& setup
   }
 
   const std::wstring commandLine = BuildSetupCommandLine(args, setupOptions, windowHandshake);
+  // The setup's own temporary folder, and the block naming it, come last before the start: what
+  // the block holds varies with the user's variables, and nothing before depends on it.
+  if (!steps.makeRunTempFolder(workFolder, confirmedFolder)) {
+    steps.deleteFolderTree(workFolder);
+    return launcher_error::InstallFailed;
+  }
   // A run that has already lost an allocation starts nothing it might not be able to see to the
   // end; removing the folder is what the reserve was kept for.
   if (steps.memoryRanShort()) {
