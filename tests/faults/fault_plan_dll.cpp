@@ -28,6 +28,7 @@
 //                             more or fewer elsewhere (Wine delivers a window message now and
 //                             then, and the window procedure allocates)
 //   FAULT_PLAN_ERROR=<name>   with which of its row's errors (default: the row's first)
+//                             (either may be padded with spaces; "none" stands for no plan)
 //
 // How an error is chosen: the runner picks one of the function's rows in fault_table.h; the call
 // does not reach the system and returns what the system returns on that failure (see the table's
@@ -431,13 +432,22 @@ char* Variable(const char* name) {
   return copy;
 }
 
+// A plan variable's value without the runner's padding; null for "none" (no plan) or none.
+char* PlanVariable(const char* name) {
+  char* value = Variable(name);
+  if (value == nullptr) return nullptr;
+  std::size_t size = std::strlen(value);
+  while (size > 0 && value[size - 1] == ' ') value[--size] = '\0';
+  return std::strcmp(value, "none") == 0 ? nullptr : value;
+}
+
 void Start() {
   if (const char* log = Variable("FAULT_PLAN_LOG")) {
     g_log = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (const char* at = Variable("FAULT_PLAN_AT")) g_faultAt = std::strtol(at, nullptr, 10);
-  if (const char* site = Variable("FAULT_PLAN_SITE")) {
+  if (const char* site = PlanVariable("FAULT_PLAN_SITE")) {
     char function[128] = {};
     char offset[32] = {};
     char* end = nullptr;
@@ -454,7 +464,7 @@ void Start() {
       g_siteRow = -1;
     }
   }
-  g_errorName = Variable("FAULT_PLAN_ERROR");
+  g_errorName = PlanVariable("FAULT_PLAN_ERROR");
   const HMODULE image = GetModuleHandleW(nullptr);
   g_imageBase = reinterpret_cast<std::uintptr_t>(image);
   RewriteImports(image);

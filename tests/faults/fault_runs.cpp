@@ -142,6 +142,18 @@ void SetVariable(const wchar_t* name, const std::wstring& value) {
   SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str());
 }
 
+// The launcher copies its whole environment for the setups, so how many allocations it makes
+// follows the variables' number and lengths. The plan's variables are therefore there in every
+// run, counting or faulted, at one width ("none" padded where there is no plan): a position
+// counted in one run is the same call in the next.
+constexpr std::size_t kPlanVariableWidth = 240;
+
+std::wstring PlanVariableText(const std::string& text) {
+  std::wstring value = Wide(text.empty() ? std::string("none") : text);
+  if (value.size() < kPlanVariableWidth) value.resize(kPlanVariableWidth, L' ');
+  return value;
+}
+
 bool ReadMarker(const wchar_t* name, DWORD& value) {
   return ReadRegistryDword(HKEY_LOCAL_MACHINE, kKernelKey, name, value);
 }
@@ -267,10 +279,10 @@ RunResult RunFlow(const Setting& setting, const Flow& flow, const Plan& plan) {
   SetVariable(L"STANDIN_CLEANUP_FILES", logs + L"\\library-files.log");
   SetVariable(L"STANDIN_EMULATOR_FILES", logs + L"\\emulator-files.log");
   SetVariable(L"FAULT_PLAN_LOG", logs + L"\\calls.log");
-  SetVariable(L"FAULT_PLAN_SITE", plan.function.empty() ? L""
-                                                       : Wide(plan.function + " " + plan.site + " " +
-                                                              std::to_string(plan.occurrence)));
-  SetVariable(L"FAULT_PLAN_ERROR", Wide(plan.error));
+  SetVariable(L"FAULT_PLAN_SITE", PlanVariableText(plan.function.empty() ? std::string()
+                                                                         : plan.function + " " + plan.site + " " +
+                                                                               std::to_string(plan.occurrence)));
+  SetVariable(L"FAULT_PLAN_ERROR", PlanVariableText(plan.error));
 
   RunningProcess running;
   const std::wstring commandLine = L"\"" + setting.launcher + L"\" " + flow.args;
