@@ -21,34 +21,22 @@ const wchar_t* const kTempNames[] = {L"TEMP", L"TMP"};
 // Windows compares variable names by their upper-case form.
 wchar_t Upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](wchar_t x, wchar_t y) { return Upper(x) == Upper(y); });
-}
-
 bool NameBefore(const std::wstring& a, const std::wstring& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [](wchar_t x, wchar_t y) { return Upper(x) < Upper(y); });
 }
 
 bool IsTempName(const std::wstring& name) {
-  return std::any_of(std::begin(kTempNames), std::end(kTempNames), [&](const wchar_t* t) { return SameName(name, t); });
-}
-
-const MachineVariable* Find(const std::vector<MachineVariable>& variables, const std::wstring& name) {
-  for (const MachineVariable& variable : variables) {
-    if (SameName(variable.name, name)) return &variable;
-  }
-  return nullptr;
+  return std::any_of(std::begin(kTempNames), std::end(kTempNames), [&](const wchar_t* t) { return SameVariableName(name, t); });
 }
 
 // The machine's value of `name`, or false when it has none that can be used.
 bool MachineValue(const std::wstring& name, const std::vector<MachineVariable>& systemEnvironment,
                   const std::vector<MachineVariable>& machineTable, std::wstring& value) {
-  if (const MachineVariable* stored = Find(systemEnvironment, name)) {
+  if (const MachineVariable* stored = FindVariable(systemEnvironment, name)) {
     return ExpandMachineReferences(stored->value, machineTable, value) && !value.empty();
   }
-  const MachineVariable* known = Find(machineTable, name);
+  const MachineVariable* known = FindVariable(machineTable, name);
   if (known == nullptr || known->value.empty()) return false;
   value = known->value;
   return true;
@@ -75,7 +63,7 @@ std::vector<EnvironmentVariable> ParseEnvironmentBlock(const wchar_t* block) {
 
 bool IsMachineVariableName(const std::wstring& name) {
   return std::any_of(std::begin(kMachineNames), std::end(kMachineNames),
-                     [&](const wchar_t* machine) { return SameName(name, machine); });
+                     [&](const wchar_t* machine) { return SameVariableName(name, machine); });
 }
 
 std::vector<std::wstring> MachineVariableNames() {
@@ -111,7 +99,7 @@ bool BuildEnvironmentBlock(const std::vector<EnvironmentVariable>& variables, co
                    [](const EnvironmentVariable& a, const EnvironmentVariable& b) { return NameBefore(a.name, b.name); });
   // Two entries of one name: which one a child reads would be the system's guess.
   for (std::size_t i = 1; i < sorted.size(); ++i) {
-    if (SameName(sorted[i - 1].name, sorted[i].name)) return false;
+    if (SameVariableName(sorted[i - 1].name, sorted[i].name)) return false;
   }
   std::wstring built;
   for (const EnvironmentVariable& variable : sorted) {

@@ -9,7 +9,9 @@ namespace {
 
 wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
+}  // namespace
+
+bool SameVariableName(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
@@ -19,12 +21,10 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 
 const MachineVariable* FindVariable(const std::vector<MachineVariable>& variables, const std::wstring& name) {
   for (const MachineVariable& variable : variables) {
-    if (SameName(variable.name, name)) return &variable;
+    if (SameVariableName(variable.name, name)) return &variable;
   }
   return nullptr;
 }
-
-}  // namespace
 
 bool ExpandMachineReferences(const std::wstring& text, const std::vector<MachineVariable>& variables,
                              std::wstring& expanded) {

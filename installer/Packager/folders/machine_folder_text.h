@@ -16,6 +16,12 @@ struct MachineVariable {
   std::wstring value;
 };
 
+// Whether two variable names are one name, as Windows compares them (ASCII case ignored).
+bool SameVariableName(const std::wstring& a, const std::wstring& b);
+
+// The entry of `variables` named `name`, or null.
+const MachineVariable* FindVariable(const std::vector<MachineVariable>& variables, const std::wstring& name);
+
 // Replaces each %NAME% in `text` with the value of NAME in `variables` (names compared without
 // regard to case, as the system compares variable names). False, and `expanded` untouched, for
 // a reference to a name that is not in the table, an empty "%%", a "%" without its closing
