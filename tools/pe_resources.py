@@ -27,8 +27,8 @@ def _listed(directory, where):
     # it, an unreadable data entry, names that overlap) and keeps the ones before it.
     declared = directory.struct.NumberOfNamedEntries + directory.struct.NumberOfIdEntries
     if len(directory.entries) != declared:
-        raise ValueError(f'{where}: its header counts {declared} entries, '
-                         f'{len(directory.entries)} of them can be read')
+        raise ValueError(f'{where}: {len(directory.entries)} of the {declared} entries its header '
+                         f'counts can be read')
     for entry in directory.entries:
         yield (entry.id if entry.name is None else str(entry.name)), entry
 
