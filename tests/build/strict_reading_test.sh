@@ -94,5 +94,33 @@ for case in "${cases[@]}"; do
   fi
 done
 
+# The other tools read the raw-data resources through the same module: the launcher's ids, and
+# a ValueError naming the problem for a file that is no PE image, an image with no resource
+# directory, and a resource that runs past its section.
+/usr/bin/python3 - "$root/tools" "$exe" "$work" >"$work/raw-data.log" 2>&1 <<'EOF' ||
+import struct, sys
+sys.path.insert(0, sys.argv[1])
+import pe_resources
+exe, work = sys.argv[2:]
+ids = sorted(pe_resources.raw_data_resources(exe))
+assert len(ids) == 80 and ids[0] == 104, f'raw-data ids {ids}'
+data = bytearray(open(exe, 'rb').read())
+pe = pe_resources.read_image(exe)
+resources = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pe_resources.RESOURCE_DIRECTORY].get_file_offset()
+pe.close()
+struct.pack_into('<II', data, resources, 0, 0)
+open(f'{work}/no-resources.exe', 'wb').write(data)
+for path, text in ((f'{sys.argv[1]}/pe_resources.py', 'is no PE image'),
+                   (f'{work}/no-resources.exe', 'has no resource directory'),
+                   (f'{work}/resource-past-its-section.exe', 'runs past the raw data of its section')):
+    try:
+        pe_resources.raw_data_resources(path)
+        sys.exit(f'{path}: read without an error')
+    except ValueError as e:
+        assert text in str(e), f'{path}: {e}'
+EOF
+  { cat "$work/raw-data.log"; fail "raw_data_resources does not read or refuse as it must"; }
+
 [ $failures -eq 0 ] || exit 1
-echo "strict_reading_test: the inspection refuses each of ${#cases[@]} copies pefile reads without an error"
+echo "strict_reading_test: the inspection refuses each of ${#cases[@]} copies pefile reads without an error;" \
+  "raw_data_resources reads the launcher and refuses what is no PE image, has no resources or overruns"
