@@ -22,4 +22,9 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x86" OR LAUNCHER_TARGET_ARCH STREQUAL "x64")
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/resource_faults_test.sh ${CMAKE_SOURCE_DIR}
       $<TARGET_FILE:launcher> ${LAUNCHER_TARGET_ARCH} ${LAUNCHER_PAYLOAD_DIR}
       ${CMAKE_BINARY_DIR}/build-tests/resource-faults ${_inspection_options})
+  # Damaged copies that pefile reads without an error, each of which the inspection must refuse.
+  add_test(NAME inspection_reads_strictly_where_pefile_does_not
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/strict_reading_test.sh ${CMAKE_SOURCE_DIR}
+      $<TARGET_FILE:launcher> ${LAUNCHER_TARGET_ARCH} ${LAUNCHER_PAYLOAD_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/strict-reading ${_inspection_options})
 endif()

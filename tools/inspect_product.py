@@ -12,7 +12,9 @@ and whether it carries an Authenticode signature exactly when the build signed i
 This is the one check of the resources, for the 32-bit product and the x86-64 build alike, so it
 reads them exactly: every resource listed once, every structure (string block, icon group and
 image, version node, PNG chunk) ending where its own lengths say; damage is reported, never a
-crash.
+crash. Headers, sections, imports, delay imports, the resource directory and the certificate
+table's place are read through Debian's python3-pefile (tools/pe_resources.py); the few places
+where pefile reads on past damage say so where they are held to their lengths here.
 
 Prints one line per failed check and exits with 1 if there was any; prints a summary and exits
 with 0 otherwise.
@@ -27,6 +29,13 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import payload_def  # noqa: E402
+
+try:
+    import pefile
+    import pe_resources
+except ImportError:
+    print('FAIL: python3-pefile is missing (scripts/ensure-deps.sh installs it; run with /usr/bin/python3)')
+    sys.exit(1)
 
 RT_ICON, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 6, 10, 14, 16, 24
 EN, JA = 0x0409, 0x0411
@@ -67,6 +76,9 @@ VERSION_STRINGS = {
     'ProductName': 'Vantrel PQ Virtual Port Driver',
 }
 MACHINES = {'x86': (0x14C, 0x10B, 'X86'), 'x64': (0x8664, 0x20B, 'amd64')}
+IMPORT_DIRECTORY = pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_IMPORT']
+DELAY_IMPORT_DIRECTORY = pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT']
+SECURITY_DIRECTORY = pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_SECURITY']
 ASM_V1 = '{urn:schemas-microsoft-com:asm.v1}'
 ASM_V3 = '{urn:schemas-microsoft-com:asm.v3}'
 COMPAT = '{urn:schemas-microsoft-com:compatibility.v1}'
@@ -82,110 +94,60 @@ class Failures:
         return ok
 
 
-class PeImage:
-    def __init__(self, data):
-        self.data = data
-        if data[:2] != b'MZ':
-            raise ValueError('no MZ header')
-        pe = struct.unpack_from('<I', data, 0x3C)[0]
-        if data[pe:pe + 4] != b'PE\0\0':
-            raise ValueError('no PE signature')
-        self.machine, sections, _, _, _, opt_size, self.characteristics = \
-            struct.unpack_from('<HHIIIHH', data, pe + 4)
-        opt = pe + 24
-        self.magic = struct.unpack_from('<H', data, opt)[0]
-        self.subsystem = struct.unpack_from('<H', data, opt + 68)[0]
-        self.timestamp = struct.unpack_from('<I', data, pe + 8)[0]
-        dirs = opt + (96 if self.magic == 0x10B else 112)
-        self.import_rva = struct.unpack_from('<I', data, dirs + 1 * 8)[0]
-        self.resource_rva, self.resource_size = struct.unpack_from('<II', data, dirs + 2 * 8)
-        # The certificate table's "RVA" is a file offset: it is not mapped.
-        self.certificate_offset, self.certificate_size = struct.unpack_from('<II', data, dirs + 4 * 8)
-        self.sections = []
-        for i in range(sections):
-            s = opt + opt_size + 40 * i
-            vsize, va, rawsize, rawptr = struct.unpack_from('<IIII', data, s + 8)
-            self.sections.append((va, max(vsize, rawsize), rawptr, rawsize))
+def resource_table(entries):
+    """({type: {name: {language: bytes}}}, [(type, name, language) listed more than once]) from
+    pe_resources.resource_entries(); pefile keeps every entry it reads, repeated ones too."""
+    out, repeated = {}, []
+    for rtype, rname, lang, data in entries:
+        langs = out.setdefault(rtype, {}).setdefault(rname, {})
+        if lang in langs:
+            repeated.append((rtype, rname, lang))
+        langs[lang] = data
+    return out, repeated
 
-    def offset(self, rva):
-        for va, size, rawptr, rawsize in self.sections:
-            if va <= rva < va + size:
-                if rva - va >= rawsize:
-                    raise ValueError(f'RVA {rva:#x} lies past the raw data of its section')
-                return rawptr + rva - va
-        raise ValueError(f'RVA {rva:#x} lies in no section')
 
-    def c_string(self, rva):
-        at = self.offset(rva)
-        return self.data[at:self.data.index(b'\0', at)].decode('ascii')
+def lookup_table_length(pe, descriptor):
+    """How many functions an import descriptor's lookup table lists, read from the table itself."""
+    wide = pe.OPTIONAL_HEADER.Magic == 0x20B
+    rva, count = descriptor.OriginalFirstThunk or descriptor.FirstThunk, 0
+    while rva:
+        value = pe.get_qword_at_rva(rva) if wide else pe.get_dword_at_rva(rva)
+        if not value:
+            return count
+        count += 1
+        rva += 8 if wide else 4
+    return count
 
-    def imports(self):
-        """[(DLL name, [function name or ordinal number])] from the import directory."""
-        out = []
-        if not self.import_rva:
-            return out
-        wide = self.magic == 0x20B
-        thunk_size, ordinal_flag = (8, 1 << 63) if wide else (4, 1 << 31)
-        at = self.offset(self.import_rva)
-        while True:
-            lookup, _, _, name_rva, address = struct.unpack_from('<IIIII', self.data, at)
-            if not (lookup or name_rva or address):
-                break
-            functions = []
-            thunk = self.offset(lookup or address)
-            while True:
-                value = struct.unpack_from('<Q' if wide else '<I', self.data, thunk)[0]
-                if not value:
-                    break
-                functions.append(value & 0xFFFF if value & ordinal_flag
-                                 else self.c_string((value & 0x7FFFFFFF) + 2))
-                thunk += thunk_size
-            out.append((self.c_string(name_rva), functions))
-            at += 20
-        return out
 
-    def resource_entries(self):
-        """[(type, name, language, data entry file offset, data file offset, size)] in directory
-        order; names and types are ints or strings."""
-        if not self.resource_rva:
-            return []
-        base = self.offset(self.resource_rva)
-
-        def entries(table):
-            named, ids = struct.unpack_from('<HH', self.data, base + table + 12)
-            for i in range(named + ids):
-                name, target = struct.unpack_from('<II', self.data, base + table + 16 + 8 * i)
-                if name & 0x80000000:
-                    at = base + (name & 0x7FFFFFFF)
-                    length = struct.unpack_from('<H', self.data, at)[0]
-                    name = self.data[at + 2:at + 2 + 2 * length].decode('utf-16-le')
-                yield name, target
-
-        out = []
-        for rtype, t in entries(0):
-            for rname, n in entries(t & 0x7FFFFFFF):
-                for lang, leaf in entries(n & 0x7FFFFFFF):
-                    rva, size = struct.unpack_from('<II', self.data, base + leaf)
-                    at = self.offset(rva)
-                    if at + size > len(self.data):
-                        raise ValueError(f'resource {rtype}/{rname}/{lang} runs past the end of the file')
-                    out.append((rtype, rname, lang, base + leaf, at, size))
-        return out
-
-    def resources(self):
-        """({type: {name: {language: bytes}}}, [(type, name, language) listed more than once])."""
-        out, repeated = {}, []
-        for rtype, rname, lang, _, at, size in self.resource_entries():
-            langs = out.setdefault(rtype, {}).setdefault(rname, {})
-            if lang in langs:
-                repeated.append((rtype, rname, lang))
-            langs[lang] = self.data[at:at + size]
-        return out, repeated
+def import_table(f, pe):
+    """[(DLL name, [function name or ordinal number])], one per import descriptor."""
+    listed = pe.OPTIONAL_HEADER.DATA_DIRECTORY[IMPORT_DIRECTORY]
+    if not listed.VirtualAddress:
+        return []
+    # pefile leaves out a DLL none of whose functions it can read, and a function whose name it
+    # cannot read, without a word; the loader still loads the one and stops at the other. So the
+    # DLLs come from pefile's reading of the names alone, and each one's function count from its
+    # lookup table.
+    descriptors = pe.parse_import_directory(listed.VirtualAddress, listed.Size, dllnames_only=True)
+    read = {e.struct.get_file_offset(): e for e in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', [])}
+    out = []
+    for descriptor in descriptors:
+        dll = descriptor.dll.decode('ascii', 'replace')
+        entry = read.get(descriptor.struct.get_file_offset())
+        functions = [i.ordinal if i.import_by_ordinal else i.name.decode('ascii', 'replace')
+                     for i in (entry.imports if entry else [])]
+        listed_functions = lookup_table_length(pe, descriptor.struct)
+        f.check(len(functions) == listed_functions,
+                f'imports {listed_functions} functions from {dll}, {len(functions)} of them readable')
+        out.append((dll, functions))
+    return out
 
 
 def decode_string_blocks(f, lang, blocks):
     """{string id: text} from {block id: bytes} of one language; a block must hold exactly its
     16 counted strings."""
+    # Read here, not through pefile's string tables: pefile reads a block cut short, bytes after
+    # its 16 strings and lengths that overrun it without a word.
     strings = {}
     for block, data in blocks.items():
         where = f'string block {block!r} in language {lang:#06x}'
@@ -213,6 +175,8 @@ class VersionError(ValueError):
 def parse_version_node(data, at, limit):
     """(key, value bytes, children, value type, end) of one VS_VERSIONINFO-style node that must
     end by `limit`."""
+    # Read here, not through pefile's version information: pefile reads on past a node that
+    # overruns its parent (with a warning and fewer tables) and does not keep a value's type.
     if at + 6 > limit:
         raise VersionError(f'a node at byte {at} runs past its parent, which ends at {limit}')
     length, value_length, value_type = struct.unpack_from('<HHH', data, at)
@@ -243,15 +207,19 @@ def parse_version_node(data, at, limit):
     return key, value, children, value_type, end
 
 
-def check_pe(f, image, arch):
+def check_pe(f, pe, arch):
     machine, magic, _ = MACHINES[arch]
-    f.check(image.machine == machine, f'machine {image.machine:#x}, expected {machine:#x}')
-    f.check(image.magic == magic, f'optional header magic {image.magic:#x}, expected {magic:#x}')
-    f.check(image.subsystem == 2, f'subsystem {image.subsystem}, expected 2 (Windows GUI)')
-    f.check(not image.characteristics & 0x2000, 'the image is a DLL')
+    got_machine, got_magic = pe.FILE_HEADER.Machine, pe.OPTIONAL_HEADER.Magic
+    subsystem = pe.OPTIONAL_HEADER.Subsystem
+    f.check(got_machine == machine, f'machine {got_machine:#x}, expected {machine:#x}')
+    f.check(got_magic == magic, f'optional header magic {got_magic:#x}, expected {magic:#x}')
+    f.check(subsystem == 2, f'subsystem {subsystem}, expected 2 (Windows GUI)')
+    f.check(not pe.FILE_HEADER.Characteristics & 0x2000, 'the image is a DLL')
 
 
-def check_rcdata(f, res, files, payload_dir):
+def check_rcdata(f, res, raw_data, files, payload_dir):
+    """The RCDATA ids and languages against the payload table, and each resource's bytes (as
+    pe_resources reads them for every tool) against its payload file."""
     rcdata = res.get(RT_RCDATA, {})
     expected = {p.resource_id: p for p in files}
     f.check(set(rcdata) == set(expected),
@@ -262,7 +230,7 @@ def check_rcdata(f, res, files, payload_dir):
         langs = rcdata.get(rid, {})
         if not f.check(set(langs) == {EN}, f'RCDATA {rid} languages {sorted(langs)}, expected [1033]'):
             continue
-        data = langs[EN]
+        data = raw_data[rid]
         total += len(data)
         if payload_dir:
             path = os.path.join(payload_dir, *entry.payload_path().split('/'))
@@ -477,11 +445,10 @@ def read_export_lists(folder):
     return lists
 
 
-def check_imports(f, image, exports_dir):
+def check_imports(f, imports, exports_dir):
     """Every imported function must be on the list of its DLL: the loader refuses an image that
     imports a function the system lacks before any of its code runs."""
     lists = read_export_lists(exports_dir)
-    imports = image.imports()
     f.check(imports, 'no import directory')
     for dll, functions in imports:
         known = lists.get(dll.lower())
@@ -502,29 +469,14 @@ LOADER_DLLS = {'kernel32.dll', 'user32.dll', 'advapi32.dll', 'gdi32.dll', 'msvcr
 IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE = 0x8000
 
 
-def check_loader_surface(f, path):
+def check_loader_surface(f, pe, imports):
     """What the loader reads before any of the product's code runs: the import table names only
     LOADER_DLLS, there is no delay-import table, and the image is terminal-server aware (else
     GetWindowsDirectoryW is a per-user folder on a terminal server)."""
-    try:
-        import pefile
-    except ImportError:
-        f.check(False, 'python3-pefile is missing (scripts/ensure-deps.sh installs it; '
-                       'run with /usr/bin/python3)')
-        return
-    try:
-        pe = pefile.PE(path, fast_load=True)
-        pe.parse_data_directories(directories=[
-            pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_IMPORT'],
-            pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT']])
-    except pefile.PEFormatError as e:
-        f.check(False, f'pefile cannot read the image: {e}')
-        return
-    for entry in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', []):
-        dll = entry.dll.decode('ascii', 'replace')
+    for dll, _ in imports:
         f.check(dll.lower() in LOADER_DLLS,
                 f'imports {dll}, which is no KnownDLL: the loader may take it from the program\'s folder')
-    delay = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT']]
+    delay = pe.OPTIONAL_HEADER.DATA_DIRECTORY[DELAY_IMPORT_DIRECTORY]
     delayed = [e.dll.decode('ascii', 'replace') for e in getattr(pe, 'DIRECTORY_ENTRY_DELAY_IMPORT', [])]
     f.check(delay.VirtualAddress == 0 and delay.Size == 0 and not delayed,
             f'the image has a delay-import table {delayed}')
@@ -532,12 +484,14 @@ def check_loader_surface(f, path):
             'the image is not marked terminal-server aware')
 
 
-def check_signature(f, image, signed):
+def check_signature(f, pe, signed):
     """Whether the image carries a certificate table; its content is verified by osslsigncode."""
-    present = image.certificate_size != 0
+    # The certificate table's "RVA" is a file offset: it is not mapped.
+    table = pe.OPTIONAL_HEADER.DATA_DIRECTORY[SECURITY_DIRECTORY]
+    present = table.Size != 0
     if signed:
         f.check(present, 'the build was signed, but the image has no certificate table')
-        f.check(image.certificate_offset + image.certificate_size == len(image.data),
+        f.check(table.VirtualAddress + table.Size == len(pe.__data__),
                 'the certificate table does not end the file')
     else:
         f.check(not present, 'the build was not signed, but the image has a certificate table')
@@ -561,11 +515,17 @@ def main():
                         'nothing else (for small test programs)')
     a = p.parse_args()
 
-    with open(a.exe, 'rb') as fh:
-        image = PeImage(fh.read())
+    try:
+        pe = pe_resources.read_image(a.exe, ('IMAGE_DIRECTORY_ENTRY_IMPORT',
+                                             'IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT',
+                                             'IMAGE_DIRECTORY_ENTRY_RESOURCE'))
+    except ValueError as e:
+        print(f'FAIL: pefile cannot read the image: {e}')
+        return 1
     f = Failures()
-    imported = check_imports(f, image, a.oldest_system_exports) if a.oldest_system_exports else None
-    check_loader_surface(f, a.exe)
+    imports = import_table(f, pe)
+    imported = check_imports(f, imports, a.oldest_system_exports) if a.oldest_system_exports else None
+    check_loader_surface(f, pe, imports)
     if a.only_imports:
         for item in f.items:
             print(f'FAIL: {item}')
@@ -574,23 +534,25 @@ def main():
         return 1 if f.items else 0
     versions = Versions(a.version, a.manifest_version, a.version_letter)
     files = payload_def.read_files(a.folders, a.files)
-    check_pe(f, image, a.arch)
-    f.check(image.timestamp == 0, f'link timestamp {image.timestamp:#x}, expected none (0)')
-    check_signature(f, image, a.signed)
+    check_pe(f, pe, a.arch)
+    timestamp = pe.FILE_HEADER.TimeDateStamp
+    f.check(timestamp == 0, f'link timestamp {timestamp:#x}, expected none (0)')
+    check_signature(f, pe, a.signed)
     res, total = {}, 0
     # A damaged directory or resource is a failure to report, not a reason to stop without a word.
     try:
-        res, repeated = image.resources()
+        entries = pe_resources.resource_entries(pe)
+        res, repeated = resource_table(entries)
         f.check(not repeated, f'resources listed more than once (type, name, language): {repeated}')
         f.check(set(res) == {RT_ICON, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST},
                 f'resource types {sorted(res, key=str)}, expected icon, string, RCDATA, icon group, '
                 f'version and manifest')
-        total = check_rcdata(f, res, files, a.payload_dir)
+        total = check_rcdata(f, res, pe_resources.raw_data(entries), files, a.payload_dir)
         check_strings(f, res, files, versions)
         check_icon(f, res)
         check_version(f, res, versions)
         check_manifest(f, res, a.arch, versions)
-    except (ValueError, struct.error, UnicodeDecodeError) as e:
+    except (ValueError, struct.error, UnicodeDecodeError, pefile.PEFormatError) as e:
         f.check(False, f'the resources cannot be read: {e}')
     for item in f.items:
         print(f'FAIL: {item}')

@@ -3,7 +3,9 @@
 # take a DLL from the product's folder, or state a wrong version: small programs that import a
 # function Windows 2000 lacks, from a DLL with no export list or from a DLL that is no KnownDLL,
 # that delay-load a DLL or are not terminal-server aware, and the built product inspected against
-# versions it does not carry.
+# versions it does not carry. Two of the programs have import tables pefile reads on past without
+# an error: a DLL whose function list is emptied (pefile leaves the DLL out) and a function name
+# with a letter no export name has (pefile leaves the function out).
 #
 # usage: import_check_test.sh SOURCE_DIR PRODUCT_EXE WORK_DIR
 set -u
@@ -28,7 +30,7 @@ void start(void) {
 #ifdef UNLISTED_DLL
   code += PathFileExistsW(L"C:\\");
 #endif
-#ifdef COMCTL32
+#if defined COMCTL32 || defined COMCTL32_EMPTIED
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   code += InitCommonControlsEx(&controls);
 #endif
@@ -50,6 +52,8 @@ cases=(
   "-DUNLISTED_DLL|-Wl,--tsaware|fail|imports from SHLWAPI.dll, which has no export list"
   "-DCOMCTL32|-Wl,--tsaware|fail|imports COMCTL32.DLL, which is no KnownDLL"
   "-DDELAYED|-Wl,--tsaware|fail|the image has a delay-import table"
+  "-DCOMCTL32_EMPTIED|-Wl,--tsaware|fail|imports COMCTL32.DLL, which is no KnownDLL"
+  "-DNAME_INVALID|-Wl,--tsaware|fail|imports 2 functions from KERNEL32.dll, 1 of them readable"
   "-DPLAIN|-Wl,--disable-tsaware|fail|the image is not marked terminal-server aware"
 )
 for case in "${cases[@]}"; do
@@ -72,6 +76,29 @@ pe.close()
 open(sys.argv[1], 'wb').write(data)
 EOF
   fi
+  case $defines in
+    -DCOMCTL32_EMPTIED | -DNAME_INVALID)
+      /usr/bin/python3 - "$program" "${defines#-D}" <<'EOF' || fail "$defines: cannot damage the import table"
+import struct, sys, pefile
+pe = pefile.PE(sys.argv[1])
+data = bytearray(pe.__data__)
+for dll in pe.DIRECTORY_ENTRY_IMPORT:
+    if sys.argv[2] == 'COMCTL32_EMPTIED' and dll.dll == b'COMCTL32.DLL':
+        # Both of its tables start at their ending zero: the DLL is listed, with no function.
+        descriptor = dll.struct.get_file_offset()
+        lookup, address = dll.struct.OriginalFirstThunk, dll.struct.FirstThunk
+        n = len(dll.imports)
+        struct.pack_into('<I', data, descriptor, lookup + 4 * n)
+        struct.pack_into('<I', data, descriptor + 16, address + 4 * n)
+    if sys.argv[2] == 'NAME_INVALID' and dll.dll == b'KERNEL32.dll':
+        # A letter of its last function's name made one no export name has.
+        name = pe.get_offset_from_rva(dll.imports[-1].hint_name_table_rva) + 2
+        data[name + 3] = ord('-')
+pe.close()
+open(sys.argv[1], 'wb').write(data)
+EOF
+      ;;
+  esac
   /usr/bin/python3 "$root/tools/inspect_product.py" "$program" --arch x86 --folders - --files - \
     --version 0.0.0.0 --manifest-version 0.0.0.0 --oldest-system-exports "$lists" --only-imports \
     >"$work/out.log" 2>&1
