@@ -69,3 +69,7 @@ include(cmake/Signing.cmake)
 include(cmake/Benchmark.cmake)
 include(cmake/TestPrograms.cmake)
 include(cmake/WineTests.cmake)
+# The check kit a release engineer runs on real Windows.
+if(NOT LAUNCHER_TEST_PROGRAM_BUILD)
+  include(cmake/CheckKit.cmake)
+endif()
