@@ -67,6 +67,9 @@ target_compile_options(demo_runner PRIVATE ${LAUNCHER_WARNINGS})
 include(cmake/Signing.cmake)
 
 include(cmake/Benchmark.cmake)
+if(NOT LAUNCHER_TEST_PROGRAM_BUILD)
+  include(cmake/CheckKitFaults.cmake)
+endif()
 include(cmake/TestPrograms.cmake)
 include(cmake/WineTests.cmake)
 # The check kit a release engineer runs on real Windows.
