@@ -137,6 +137,7 @@ int wmain(int argc, wchar_t** argv) {
   kit.plantedLibrary = FolderOfPath(kit.checker) + L"\\planted_library.dll";
   kit.underWine = RunningUnderWine();
   kit.nativeIs64 = NativeSystemIs64Bit();
+  kit.systemTempBefore = FolderExists(SystemTempFolder());
   wchar_t temp[MAX_PATH + 1] = {};
   GetTempPathW(MAX_PATH + 1, temp);
   kit.scratch = std::wstring(temp) + L"PqLauncherCheck-" + std::to_wstring(GetCurrentProcessId());

@@ -177,5 +177,6 @@ CaseResult CheckSystemTempAccessList(const KitContext& kit) {
   if (!IsAdministratorsOnlyBaseDescriptor(descriptor.facts, true)) {
     problems.push_back("the launcher's own rule refuses it, so every run here ends with 1001: " + descriptor.sddl);
   }
-  return Judge("system_temp_access_list", problems, "as found: " + descriptor.sddl);
+  const std::string whose = kit.systemTempBefore ? "there before the kit ran" : "made by the launcher's first run here";
+  return Judge("system_temp_access_list", problems, whose + ", as found: " + descriptor.sddl);
 }

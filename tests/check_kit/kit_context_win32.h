@@ -13,6 +13,7 @@ struct KitContext {
   std::wstring scratch;         // the run's own folder in the user's temp folder, removed at the end
   bool underWine = false;       // ntdll exports wine_get_version
   bool nativeIs64 = false;      // the machine's word size, not this program's
+  bool systemTempBefore = false;  // SystemTemp was there before the kit's first run (Windows made it)
   std::vector<std::string> leftovers;  // what the kit changed and could not put back
 };
 
