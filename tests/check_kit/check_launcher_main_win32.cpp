@@ -29,6 +29,7 @@ struct Arguments {
   std::wstring launcher;
   std::wstring report;
   std::wstring systemPart;  // set only by the kit's own scheduled task
+  std::vector<std::wstring> postTo;  // set only by the kit's unelevated part: window, message, code
   unsigned holdMs = 5000;
   bool help = false;
   std::string error;
@@ -47,6 +48,9 @@ Arguments ReadArguments(int argc, wchar_t** argv) {
       arguments.report = argv[++i];
     } else if (option == L"--system-part" && hasValue) {
       arguments.systemPart = argv[++i];
+    } else if (option == L"--post-to" && i + 3 < argc) {
+      arguments.postTo = {argv[i + 1], argv[i + 2], argv[i + 3]};
+      i += 3;
     } else if (option == L"--hold-ms" && hasValue) {
       arguments.holdMs = static_cast<unsigned>(std::wcstoul(argv[++i], nullptr, 10));
       if (arguments.holdMs < 1000 || arguments.holdMs > 300000) arguments.error = "--hold-ms takes 1000 to 300000";
@@ -124,6 +128,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs(kUsage, arguments.help ? stdout : stderr);
     return arguments.help ? 0 : 2;
   }
+  if (!arguments.postTo.empty()) return PostFromThisProcess(arguments.postTo[0], arguments.postTo[1], arguments.postTo[2]);
   KitContext kit;
   kit.checker = standin::ModulePath(nullptr);
   kit.launcher = FullPath(arguments.launcher.empty() ? FolderOfPath(kit.checker) + L"\\PQVirtualPortDriverSetup.exe"
@@ -166,6 +171,7 @@ int wmain(int argc, wchar_t** argv) {
     out.Case(CheckChildrenEnvironment(kit));
     for (const CaseResult& result : CheckPlantedLibraries(kit)) out.Case(result);
     out.Case(CheckInvisibleStation(kit));
+    out.Case(CheckUnelevatedMessages(kit, arguments.holdMs));
     out.Case(CheckRunAsSystem(kit));
   }
   out.Case(CheckNothingLeft(kit));

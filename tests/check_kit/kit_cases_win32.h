@@ -2,6 +2,7 @@
 // Each returns its results named as docs/testing.md names them; whatever a case changes on the
 // machine it puts back, and adds to kit.leftovers what it could not.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "carried_payload_win32.h"
@@ -29,6 +30,13 @@ std::vector<CaseResult> CheckPlantedLibraries(KitContext& kit);
 // A driver-mode conflict, which a visible station shows in a box, on a window station no one
 // sees: the run ends with 103 and shows nothing.
 CaseResult CheckInvisibleStation(KitContext& kit);
+
+// An unelevated (medium-integrity) program posts an exit code to the control window while the
+// setup sleeps: the post is refused and the run ends with the setup's outcome.
+CaseResult CheckUnelevatedMessages(KitContext& kit, unsigned holdMs);
+// The unelevated part: posts `message` with `code` to `window` (all decimal); its exit code is
+// the post's error, 0 when it went through.
+int PostFromThisProcess(const std::wstring& window, const std::wstring& message, const std::wstring& code);
 
 // A silent install as SYSTEM, started through a one-shot scheduled task.
 CaseResult CheckRunAsSystem(KitContext& kit);

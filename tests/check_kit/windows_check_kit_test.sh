@@ -22,7 +22,9 @@ registry() {
 }
 registry >"$run/registry.before"
 
-args=(--report "$(winpath "$run/report.txt")")
+# Under this Wine a launcher starts within a second: a shorter hold keeps the test short (the
+# cases say so when the hold ended too early).
+args=(--report "$(winpath "$run/report.txt")" --hold-ms 2500)
 [ -z "$launcher" ] || args+=(--launcher "$(winpath "$launcher")")
 [ -z "$launcher" ] || [ -f "$launcher" ] || fail "no fault launcher at $launcher (build its target)"
 start=$(date +%s)
@@ -50,7 +52,8 @@ fi
 [ "$rc" -eq 0 ] || fail "check-launcher.exe ended with $rc"
 echo "$summary" | grep -q ' 0 failed, ' || fail "a case failed"
 # What Wine cannot answer, each with its reason; everything else must pass.
-for name in work_folder_access_list system_temp_access_list planted_in_local_folder runs_as_system; do
+for name in work_folder_access_list system_temp_access_list planted_in_local_folder uipi_unelevated_post_refused \
+    runs_as_system; do
   grep -qE "^N/A  $name: .{20,}" "$run/out.txt" || fail "$name is not listed as not applicable with its reason"
 done
 for name in silent_install work_folder_in_system_temp second_instance_101 cleanup_u3 emulator_setup_word_size \

@@ -51,7 +51,7 @@ if [ -f bin/check-launcher.exe ]; then
   echo "guest: check kit started at $(cut -d" " -f1 /proc/uptime) s"
   begin=$(date +%s)
   WINEDLLOVERRIDES="mscoree,mshtml=;comctl32,uxtheme,dwmapi,cryptbase=n,b" wine bin/check-launcher.exe \
-    --hold-ms 30000 --report 'Z:\share\results\check-kit-report.txt' >/share/results/check-kit.log 2>&1 </dev/null
+    --hold-ms 8000 --report 'Z:\share\results\check-kit-report.txt' >/share/results/check-kit.log 2>&1 </dev/null
   echo "$?" >/share/results/check-kit.status
   echo "guest: check kit ended with $(cat /share/results/check-kit.status) after $(( $(date +%s) - begin )) s"
 fi
