@@ -13,7 +13,11 @@ target_compile_options(packager_core PRIVATE ${LAUNCHER_WARNINGS})
 
 find_package(GTest REQUIRED)
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
-add_executable(unit_tests ${UNIT_TEST_SOURCES})
+# The check kit's portable rules (tests/check_kit/, its files not named *_win32.cpp) are tested too.
+file(GLOB CHECK_KIT_PORTABLE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/check_kit/*.cpp)
+list(FILTER CHECK_KIT_PORTABLE_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
+add_executable(unit_tests ${UNIT_TEST_SOURCES} ${CHECK_KIT_PORTABLE_SOURCES})
+target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/check_kit)
 target_link_libraries(unit_tests PRIVATE packager_core GTest::gtest_main)
 target_compile_options(unit_tests PRIVATE ${LAUNCHER_WARNINGS})
 add_test(NAME unit_tests COMMAND unit_tests)

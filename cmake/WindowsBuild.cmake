@@ -72,3 +72,7 @@ if(NOT LAUNCHER_TEST_PROGRAM_BUILD)
 endif()
 include(cmake/TestPrograms.cmake)
 include(cmake/WineTests.cmake)
+# The check kit a release engineer runs on real Windows.
+if(NOT LAUNCHER_TEST_PROGRAM_BUILD)
+  include(cmake/CheckKit.cmake)
+endif()

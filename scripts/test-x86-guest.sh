@@ -13,7 +13,9 @@
 # same tree): by default a small sample of the install flow (below), counted as one test.
 #   GUEST_FAULTS   the fault runner's arguments in the guest, or "off" (default: the sample)
 #   GUEST_TESTS    "off": no Wine tests, only the fault lane (scripts/fault-sweep.sh --i686)
-# The runner's output is <build root>/guest-share/results/faults.log.
+# The runner's output is <build root>/guest-share/results/faults.log. With the Wine tests, the
+# boot also runs the x86 check kit's program (target windows_check_kit), counted as one test;
+# its output is <build root>/guest-share/results/check-kit.log.
 set -eu
 . "$(dirname "$0")/lib/build-root.sh"
 answer_help "$0" "$@"
@@ -31,7 +33,7 @@ tests=${GUEST_TESTS:-on}
 # The guest prints the time the selection took; the whole suite (a filter of "*") takes far longer.
 boot_timeout=${GUEST_BOOT_TIMEOUT:-$([ -n "${GUEST_TEST_FILTER:-}" ] && echo 3600 || echo 900)}
 targets=()
-[ "$tests" = off ] || targets+=(guest_lane)
+[ "$tests" = off ] || targets+=(guest_lane windows_check_kit)
 [ -z "$faults" ] || targets+=(guest_fault_lane)
 start=$(date +%s)
 scripts/ensure-deps.sh
@@ -70,7 +72,8 @@ share=$out/guest-share
 rm -rf "$share"
 mkdir -p "$share/bin"
 cp "$out/x86/installer/Packager/PQVirtualPortDriverSetup.exe" "$share/bin/"
-[ "$tests" = off ] || cp "$out/x86/guest-tests/guest_tests.exe" "$share/bin/"
+[ "$tests" = off ] || cp "$out/x86/guest-tests/guest_tests.exe" "$out/x86/windows-check-kit/check-launcher.exe" \
+  "$out/x86/windows-check-kit/planted_library.dll" "$share/bin/"
 if [ -n "$faults" ]; then
   cp "$out/x86/faults/fault_plan.dll" "$out/x86/faults/fault_runner.exe" \
     "$out/x86/faults/PQVirtualPortDriverSetup-symbols.exe" "$share/bin/"
@@ -93,11 +96,26 @@ echo "test-x86-guest: build $((built - start)) s, image ready $((ready - start))
 # Every test case of each run, from gtest's reports; a run without a report failed as a whole.
 runs=()
 [ "$tests" = off ] || runs=(main ja)
-python3 - "$share/results" "$console" "${faults:+faults}" "${runs[@]}" <<'EOF'
+python3 - "$share/results" "$console" "${faults:+faults}" "$([ "$tests" = off ] || echo kit)" "${runs[@]}" <<'EOF'
 import os, re, sys, xml.etree.ElementTree as ET
-results, console, faults, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+results, console, faults, kit, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
 passed = failed = skipped = 0
 failures = []
+if kit:
+    # The check kit's program counts as one test: it ended with 0 and its last line is its count
+    # with no failure.
+    log = os.path.join(results, "check-kit.log")
+    lines = open(log, errors="replace").read().replace("\r", "").splitlines() if os.path.exists(log) else []
+    status_file = os.path.join(results, "check-kit.status")
+    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
+    for line in lines:
+        if re.match(r"(PASS|FAIL|N/A) |\d+ passed, ", line):
+            print("check kit: " + line)
+    if status == "0" and lines and re.fullmatch(r"\d+ passed, 0 failed, \d+ not applicable", lines[-1]):
+        passed += 1
+    else:
+        failed += 1
+        failures.append(f"check kit: check-launcher.exe ended with {status}\n" + "\n".join(lines[-30:]))
 if faults:
     # The fault lane counts as one test: its runner's closing lines, and its status.
     log = os.path.join(results, "faults.log")

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs inside the x86 guest, started by its init from the 9p share (/share): the 32-bit test
-# program against the shipped 32-bit launcher under 32-bit Wine, and the fault lane's runner
-# when the share holds it (bin/fault_runner.exe, its arguments in /share/fault-args). Each run
+# program against the shipped 32-bit launcher under 32-bit Wine, the check kit's program when
+# the share holds it (bin/check-launcher.exe), and the fault lane's runner when the share holds it (bin/fault_runner.exe, its arguments in /share/fault-args). Each run
 # leaves its report and output in /share/results; the host reads them.
 
 # The guest's 9p mount reads through to the host on every access: the programs and the payload
@@ -42,6 +42,18 @@ if [ -f bin/guest_tests.exe ]; then
   run main "" "--gtest_filter=${filter:-$selection}-CleanupRun.*"
   # Wine takes the language from the Unix locale at process start: Japanese in its own process.
   run ja "LC_ALL=ja_JP.UTF-8 LAUNCHER_TEST_LANGUAGE=ja" "--gtest_filter=X86GuestLanguage.*"
+fi
+
+if [ -f bin/check-launcher.exe ]; then
+  # The Windows check kit's program, as a release engineer runs it, against the shipped file
+  # beside it. Wine prefers native DLLs of the planted names, so a planted one would load; the
+  # setup holds the second-instance case longer, since every start is emulated.
+  echo "guest: check kit started at $(cut -d" " -f1 /proc/uptime) s"
+  begin=$(date +%s)
+  WINEDLLOVERRIDES="mscoree,mshtml=;comctl32,uxtheme,dwmapi,cryptbase=n,b" wine bin/check-launcher.exe \
+    --hold-ms 8000 --report 'Z:\share\results\check-kit-report.txt' >/share/results/check-kit.log 2>&1 </dev/null
+  echo "$?" >/share/results/check-kit.status
+  echo "guest: check kit ended with $(cat /share/results/check-kit.status) after $(( $(date +%s) - begin )) s"
 fi
 
 if [ -f bin/fault_runner.exe ] && [ -f /share/fault-args ]; then
