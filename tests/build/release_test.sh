@@ -10,39 +10,22 @@
 # second release of the same inputs, from another payload folder path and build root, writes the
 # same SBOM bytes.
 #
-# A release signed through a command (tests/build/test_sign_command.sh around osslsigncode) with
-# a timestamp from a time-stamping authority on the loopback address: the launcher carries the
-# timestamp, osslsigncode verify shows it, and report and SBOM name the authority. --verify
-# passes on that folder and fails, naming the cause, on copies of it each changed in one way.
+# --verify passes on the folder; tests/build/release_signing_test.sh signs through a command with a
+# timestamp and has --verify refuse changed copies.
 #
 # Each failure found before building (a payload file missing, a wrong or no password, options
 # that do not go together, an output folder that exists) fails with its message, builds nothing
 # and leaves no output folder; so does each refusal after building, on real builds: a build that
-# fails, two builds that differ, a product the product check refuses, a signing command that
-# fails or leaves the file unsigned. Where two files differ is located to the byte.
+# fails, two builds that differ, a product the product check refuses. Where two files differ is
+# located to the byte.
 #
 # usage: release_test.sh SOURCE_DIR WORK_DIR PAYLOAD_DIR BUILD_DIR
 #   BUILD_DIR  a configured tree: the release is made with the versions in its cache
 set -u
 root=$1 work=$2 payload=$3 tree=$4
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-rm -rf "$work" && mkdir -p "$work/out"
-pass=$(openssl rand -hex 16)
-bash "$root/tests/build/make_test_signer.sh" "$work/cert" "$pass" || exit 1
-p12=$work/cert/signer.p12
-(umask 077 && printf '%s\n' "$pass" >"$work/cert/password" && printf 'wrong-%s\n' "$pass" >"$work/cert/wrong-password")
-signer="CN=Throwaway launcher test signer"
-sign_command="bash $root/tests/build/test_sign_command.sh"
-python=/usr/bin/python3
-export SOURCE_DATE_EPOCH=1700000000
-export LAUNCHER_BUILD_ROOT=$work/root
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$tree/CMakeCache.txt"; }
-release() { bash "$root/scripts/release.sh" "$@"; }
+. "$root/tests/build/release_test_lib.sh"
 
 # --- Failures found before building ----------------------------------------------------------
-# Copies of the payload folder as hard links (no 21 MB copy; a link would be refused).
-copy_payload() { cp -rl "$payload" "$1" 2>/dev/null || { rm -rf "$1" && cp -r "$payload" "$1"; }; }
 # The payload without one file.
 gone=pqusb/PQUSB710/PQUSBXP/DPInst.exe
 [ -f "$payload/$gone" ] || { echo "FAIL: the payload folder has no $gone to remove"; exit 1; }
@@ -93,29 +76,24 @@ done
 # --- Refusals after the checks, on real builds ------------------------------------------------
 # A configure that fails (a malformed version); a toolchain whose output depends on the time zone
 # (the release builds the second time in another, so the two files differ); a toolchain that
-# stamps its images, which the product check refuses before a second build; a signing command
-# that fails, and one that says it signed but left the file as it was, each found before the
-# second build. Each stops the release with its message and leaves no output folder, nor anything
-# beside it.
+# stamps its images, which the product check refuses before a second build. Each stops the
+# release with its message and leaves no output folder, nor anything beside it.
 faulty=$root/tests/build/faulty_toolchain.sh
 builds=$LAUNCHER_BUILD_ROOT/release-builds
-keys="$work/cert/key.pem $work/cert/cert.pem"
-# case | option | its value ("": none) | message | the log has | the log has not ("": nothing asked)
+# case | cache setting | message | the log has | the log has not ("": nothing asked)
 refusals=(
-  "a build that fails|-DLAUNCHER_VERSION=not-a-version||the build in $builds/first failed||checking the product"
-  "two builds that differ|-DCMAKE_CXX_COMPILER_LAUNCHER=$faulty;zone-dependent||the two builds differ: first at byte offset |building it again in |released into"
-  "a product the check refuses|-DCMAKE_CXX_LINKER_LAUNCHER=$faulty;timestamped||the product check refused $builds/first/|link timestamp|building it again in"
-  "a signing command that fails|--sign-command|$sign_command fails $keys|the signing command failed (exit status 3): $sign_command fails|the token refused to sign|building it again in"
-  "a signing command that leaves it unsigned|--sign-command|$sign_command leaves-unsigned $keys|the signing command left PQVirtualPortDriverSetup.exe unsigned|signed (not really)|building it again in"
+  "a build that fails|-DLAUNCHER_VERSION=not-a-version|the build in $builds/first failed||checking the product"
+  "two builds that differ|-DCMAKE_CXX_COMPILER_LAUNCHER=$faulty;zone-dependent|the two builds differ: first at byte offset |building it again in |released into"
+  "a product the check refuses|-DCMAKE_CXX_LINKER_LAUNCHER=$faulty;timestamped|the product check refused $builds/first/|link timestamp|building it again in"
 )
 refused=0
 for case in "${refusals[@]}"; do
-  IFS='|' read -r name option value message has hasnot <<<"$case"
+  IFS='|' read -r name setting message has hasnot <<<"$case"
   # A folder of its own: what one case left must not stop the next before it builds.
   refused=$((refused + 1))
   out=$work/out/refused-$refused
   # The first build in UTC, whatever the machine's zone; the release makes the second in another.
-  TZ=UTC release --payload "$payload" --out "$out" "$option" ${value:+"$value"} >"$work/case.log" 2>&1
+  TZ=UTC release --payload "$payload" --out "$out" "$setting" >"$work/case.log" 2>&1
   rc=$?
   problems=()
   [ $rc -ne 0 ] || problems+=("exit status 0")
@@ -136,8 +114,6 @@ copy_payload "$work/payload-with-extras"
 echo "notes" >"$work/payload-with-extras/pqusb/notes.txt"
 cp "$payload/setup.ini" "$work/payload-with-extras/SETUP.INI"
 out=$work/out/release
-versions=(-DLAUNCHER_VERSION="$(cached LAUNCHER_VERSION)" -DLAUNCHER_MANIFEST_VERSION="$(cached LAUNCHER_MANIFEST_VERSION)"
-          -DLAUNCHER_VERSION_LETTER="$(cached LAUNCHER_VERSION_LETTER)")
 LAUNCHER_SIGN_PASSWORD_FILE=$work/cert/password release --payload "$work/payload-with-extras" --sign "$p12" \
   --out "$out" "${versions[@]}" >"$work/release.log" 2>&1 ||
   { tail -40 "$work/release.log"; echo "FAIL: the signed release failed"; exit 1; }
@@ -194,14 +170,7 @@ osslsigncode verify -CAfile "$work/cert/cert.pem" -in "$exe" >"$work/verify.log"
   { cat "$work/verify.log"; fail "the released product's signature does not verify"; }
 grep -rqF "$pass" "$out" "$LAUNCHER_BUILD_ROOT" "$work/release.log" && fail "the password is in the output, a build or the log"
 
-# The bill of materials: SPDX 2.3, every payload file with the folder's digest, the launcher's.
-check_sbom() {  # release folder, extra arguments
-  local folder=$1; shift
-  $python "$root/tests/build/spdx/check_release_sbom.py" "$folder/sbom.spdx.json" --exe "$folder/PQVirtualPortDriverSetup.exe" \
-    --folders "$root/installer/Packager/payload/payload_folders.def" --files "$root/installer/Packager/payload/payload_files.def" \
-    --payload-dir "$payload" --source-dir "$root" --created "$SOURCE_DATE_EPOCH" "$@" >"$work/sbom-check.log" 2>&1 ||
-    { cat "$work/sbom-check.log"; fail "the bill of materials of $folder is not what the release must write"; }
-}
+# The bill of materials.
 check_sbom "$out" --signer "$signer"
 
 # The same inputs from another path of the payload folder (the one without the extra files) and
@@ -213,91 +182,7 @@ cmp "$out/sbom.spdx.json" "$work/again/release/sbom.spdx.json" ||
   { diff "$out/sbom.spdx.json" "$work/again/release/sbom.spdx.json" | head -20; fail "two releases of the same inputs wrote different SBOMs"; }
 rm -rf "$work/root-again" "$work/again"
 
-# --- A release signed through a command, with a timestamp ------------------------------------
-bash "$root/tests/build/make_test_tsa.sh" "$work/tsa" || exit 1
-# The authority stops by itself after its lifetime; the test stops it as soon as it is done.
-$python "$root/tests/build/loopback_tsa.py" "$work/tsa/tsa.cnf" "$work/tsa/port" "$work/tsa/requests.log" 300 \
-  >"$work/tsa/server.log" 2>&1 &
-tsa_pid=$!
-trap 'kill "$tsa_pid" 2>/dev/null' EXIT
-for _ in $(seq 100); do [ -s "$work/tsa/port" ] && break; sleep 0.1; done
-[ -s "$work/tsa/port" ] || { cat "$work/tsa/server.log"; echo "FAIL: the time-stamping authority did not start"; exit 1; }
-tsa_url=http://127.0.0.1:$(cat "$work/tsa/port")
-stamped=$work/out/stamped
-release --payload "$payload" --sign-command "$sign_command signs $keys" --timestamp "$tsa_url" --out "$stamped" \
-  "${versions[@]}" >"$work/stamped.log" 2>&1 ||
-  { tail -40 "$work/stamped.log"; echo "FAIL: the release signed through a command failed"; exit 1; }
-kill "$tsa_pid" 2>/dev/null
-grep -q '^request of [0-9]* bytes: openssl ts -reply ended with 0' "$work/tsa/requests.log" ||
-  fail "the time-stamping authority answered no request: $(cat "$work/tsa/requests.log" 2>/dev/null)"
-osslsigncode verify -CAfile "$work/cert/cert.pem" -TSA-CAfile "$work/tsa/tsa.pem" -in "$stamped/PQVirtualPortDriverSetup.exe" \
-  >"$work/stamped-verify.log" 2>&1 || { cat "$work/stamped-verify.log"; fail "the signature signed through a command does not verify"; }
-for line in "Timestamp time: " "Issuer: /CN=Throwaway launcher test TSA" "Timestamp Server Signature verification: ok"; do
-  grep -qF "$line" "$work/stamped-verify.log" || fail "osslsigncode verify does not show '$line'"
-done
-stamped_report() { sed -n "s/^$1: *//p" "$stamped/release-report.txt"; }
-[[ $(stamped_report signed) == "yes: SHA-256 by $signer, signing time "*" from the timestamp; signed through the signing command" ]] ||
-  fail "the report says signed: $(stamped_report signed)"
-[ "$(stamped_report timestamp)" = "RFC 3161 from $tsa_url, by CN=Throwaway launcher test TSA" ] ||
-  fail "the report says timestamp: $(stamped_report timestamp)"
-check_sbom "$stamped" --signer "$signer" --tsa "$tsa_url"
-
-# --- --verify on the release folders and on copies each changed in one way --------------------
-verify() { bash "$root/scripts/release.sh" --verify "$@"; }
-for folder in "$out" "$stamped"; do
-  verify "$folder" >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "--verify refuses $folder"; }
-done
-grep -qF "the launcher is signed by $signer, verified, timestamped " "$work/verify.log" ||
-  fail "--verify does not tell the timestamp: $(cat "$work/verify.log")"
-verify "$stamped" --payload "$payload" >"$work/verify.log" 2>&1 ||
-  { cat "$work/verify.log"; fail "--verify --payload refuses $stamped with the payload it was built from"; }
-
-# Helpers that change a copy: one byte, a JSON value, SHA256SUMS written anew.
-flip_byte() {  # file offset
-  local byte
-  byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-  printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
-}
-edit_sbom() {  # folder python-statement on d
-  $python -c "import json, sys; d = json.load(open(sys.argv[1])); $2; open(sys.argv[1], 'w').write(json.dumps(d, indent=2) + '\n')" \
-    "$1/sbom.spdx.json"
-}
-resum() { (cd "$1" && sha256sum PQVirtualPortDriverSetup.exe release-report.txt sbom.spdx.json >SHA256SUMS); }
-launcher_offset=$(( $(stat -c %s "$stamped/PQVirtualPortDriverSetup.exe") / 2 ))
-setup_file=$($python -c "import json, sys; d = json.load(open(sys.argv[1])); print(d['files'][0]['fileName'])" "$stamped/sbom.spdx.json")
-changed_payload=$work/changed-payload
-copy_payload "$changed_payload" && rm "$changed_payload/setup.ini" && cp "$payload/setup.ini" "$changed_payload/setup.ini" &&
-  echo "; one more line" >>"$changed_payload/setup.ini"
-# case | what changes the copy (on $copy) | --payload folder ("": none) | message
-verify_cases=(
-  "one byte of the launcher changed|flip_byte \$copy/PQVirtualPortDriverSetup.exe $launcher_offset||PQVirtualPortDriverSetup.exe does not match SHA256SUMS"
-  "one byte of the launcher changed, SHA256SUMS written anew|flip_byte \$copy/PQVirtualPortDriverSetup.exe $launcher_offset; resum \$copy||the launcher's signature: the Authenticode signature does not verify"
-  "a payload file's digest changed in the SBOM|edit_sbom \$copy \"d['files'][0]['checksums'][1]['checksumValue'] = '0' * 64\"||sbom.spdx.json does not match SHA256SUMS"
-  "a payload file's digest changed in the SBOM, SHA256SUMS written anew|edit_sbom \$copy \"d['files'][0]['checksums'][1]['checksumValue'] = '0' * 64\"; resum \$copy||payload file $setup_file: the launcher's resource"
-  "the launcher's digest changed in the SBOM, SHA256SUMS written anew|edit_sbom \$copy \"d['packages'][0]['checksums'][1]['checksumValue'] = '0' * 64\"; resum \$copy||the launcher's SHA-256 is $(sha256sum <"$stamped/PQVirtualPortDriverSetup.exe" | cut -d' ' -f1), the SBOM says $(printf '0%.0s' $(seq 64))"
-  "SHA256SUMS edited|sed -i '2{s/^0/1/;t;s/^./0/}' \$copy/SHA256SUMS||release-report.txt does not match SHA256SUMS"
-  "SHA256SUMS without the SBOM|sed -i '/sbom.spdx.json\$/d' \$copy/SHA256SUMS||SHA256SUMS does not list sbom.spdx.json"
-  "a file added to the folder|echo notes >\$copy/notes.txt||notes.txt is in the folder but not in SHA256SUMS"
-  "the signature stripped, SHA256SUMS written anew|rm \$copy/PQVirtualPortDriverSetup.exe; osslsigncode remove-signature -in $stamped/PQVirtualPortDriverSetup.exe -out \$copy/PQVirtualPortDriverSetup.exe >/dev/null; resum \$copy||signature stripped: the release records the launcher as signed (SBOM: $signer"
-  "a payload folder with one file changed|:|$changed_payload|the product check refused"
-)
-for case in "${verify_cases[@]}"; do
-  IFS='|' read -r name change against message <<<"$case"
-  copy=$work/verify-copy
-  rm -rf "$copy" && cp -r "$stamped" "$copy"
-  eval "$change"
-  verify "$copy" ${against:+--payload "$against"} >"$work/verify.log" 2>&1
-  rc=$?
-  problems=()
-  [ $rc -ne 0 ] || problems+=("exit status 0")
-  grep -qF -- "release: verify: FAILED: $message" "$work/verify.log" || problems+=("no message '$message'")
-  [ "$(grep -c 'FAILED' "$work/verify.log")" = 1 ] || problems+=("not one failure named")
-  if [ ${#problems[@]} -gt 0 ]; then
-    cat "$work/verify.log"
-    fail "--verify on a copy with $name: ${problems[*]}"
-  fi
-done
-rm -rf "$work/verify-copy" "$changed_payload"
+verify "$out" >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "--verify refuses $out"; }
 
 # How the release says where two builds differ: one byte changed in the resources.
 offset=$(( $(stat -c %s "$exe") / 2 ))
@@ -308,7 +193,6 @@ where=$(python3 "$root/tools/first_difference.py" "$exe" "$work/changed.exe")
   fail "the difference is reported as '$where'"
 
 [ $failures -eq 0 ] || exit 1
-echo "release_test: a release of $(report 'payload files') payload files signed with a key file and one signed" \
-  "through a command with a timestamp, complete, with the same SBOM from a second release; --verify passed on both" \
-  "and named the change in ${#verify_cases[@]} copies; ${#cases[@]} failures found before building and" \
-  "${#refusals[@]} after left no output"
+echo "release_test: a signed release of $(report 'payload files') payload files, complete and verified, with" \
+  "the same SBOM from a second release; ${#cases[@]} failures found before building and ${#refusals[@]} after" \
+  "left no output"
