@@ -78,3 +78,11 @@ verify_release() {
   echo "release: verify: $checked"
   echo "release: verify: $dir is the release its SBOM and report describe"
 }
+
+# Run rather than sourced: it has nothing to do but say what it is.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  . "$(dirname "$0")/build-root.sh"
+  answer_help "$0" "$@"
+  echo "release-verify.sh is sourced by scripts/release.sh, not run; see --help" >&2
+  exit 2
+fi
