@@ -27,6 +27,9 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x86")
     COMMAND bash ${BUILD_TESTS_DIR}/release_signing_test.sh ${CMAKE_SOURCE_DIR}
       ${CMAKE_BINARY_DIR}/build-tests/release-signing ${LAUNCHER_PAYLOAD_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(release_signing_command PROPERTIES TIMEOUT 1200)
+  # The release tools' plain functions: reading the signature tools' output, the SBOM's ids and
+  # namespace, the SBOM against the resources.
+  add_test(NAME release_tools_unit COMMAND /usr/bin/python3 ${BUILD_TESTS_DIR}/release_tools_test.py)
   # Payload folders the build and the release must refuse, or accept naming what they leave out.
   add_test(NAME payload_rules
     COMMAND bash ${BUILD_TESTS_DIR}/payload_rules_test.sh ${CMAKE_SOURCE_DIR}
