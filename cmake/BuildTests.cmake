@@ -1,6 +1,6 @@
 # Tests of the build itself: the product inspection catches the faults it is there for (x86),
-# a second build elsewhere gives the same product (x86), the release command and the payload
-# folders it and the build refuse (x86), a signed build, a payload with an empty file and the demo
+# a second build elsewhere gives the same product (x86), the release command, its signing through
+# a command and its --verify, and the payload folders it and the build refuse (x86), a signed build, a payload with an empty file and the demo
 # from a clean clone (x64, run under Wine).
 set(BUILD_TESTS_DIR ${CMAKE_SOURCE_DIR}/tests/build)
 if(LAUNCHER_TARGET_ARCH STREQUAL "x86")
@@ -21,6 +21,15 @@ if(LAUNCHER_TARGET_ARCH STREQUAL "x86")
     COMMAND bash ${BUILD_TESTS_DIR}/release_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/build-tests/release
       ${LAUNCHER_PAYLOAD_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(release_command PROPERTIES TIMEOUT 1800)
+  # Signing through a command with a loopback timestamp, and --verify on changed copies of that
+  # release: two builds that stop at signing, one release.
+  add_test(NAME release_signing_command
+    COMMAND bash ${BUILD_TESTS_DIR}/release_signing_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/build-tests/release-signing ${LAUNCHER_PAYLOAD_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(release_signing_command PROPERTIES TIMEOUT 1200)
+  # The release tools' plain functions: reading the signature tools' output, the SBOM's ids and
+  # namespace, the SBOM against the resources.
+  add_test(NAME release_tools_unit COMMAND /usr/bin/python3 ${BUILD_TESTS_DIR}/release_tools_test.py)
   # Payload folders the build and the release must refuse, or accept naming what they leave out.
   add_test(NAME payload_rules
     COMMAND bash ${BUILD_TESTS_DIR}/payload_rules_test.sh ${CMAKE_SOURCE_DIR}

@@ -1,7 +1,9 @@
 # Build-time step of the launcher target (cmake -P): signs EXE with the PKCS#12 file PKCS12, or
-# says that the launcher is unsigned. The password comes from the environment variable
-# LAUNCHER_SIGN_PASSWORD and reaches osslsigncode through a file that only the build's user can
-# read, removed at once, never through a command line (which other users and logs can see).
+# says that the launcher is unsigned; also run by scripts/release.sh. The password comes from the
+# file that the environment variable LAUNCHER_SIGN_PASSWORD_FILE names, else from the variable
+# LAUNCHER_SIGN_PASSWORD, which reaches osslsigncode through a file that only the build's user can
+# read, removed at once; never through a command line (which other users and logs can see).
+# TIMESTAMP_URL adds an RFC 3161 timestamp.
 # A failed signing removes EXE, so the next build links and signs it again instead of taking an
 # unsigned file for up to date.
 cmake_minimum_required(VERSION 3.20)
@@ -20,14 +22,21 @@ endfunction()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(CHMOD "${WORK_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-set(pass_file "${WORK_DIR}/pass")
-file(WRITE "${pass_file}" "$ENV{LAUNCHER_SIGN_PASSWORD}")
+if(NOT "$ENV{LAUNCHER_SIGN_PASSWORD_FILE}" STREQUAL "")
+  set(pass_file "$ENV{LAUNCHER_SIGN_PASSWORD_FILE}")
+  if(NOT EXISTS "${pass_file}")
+    fail("LAUNCHER_SIGN_PASSWORD_FILE names no file: ${pass_file}")
+  endif()
+else()
+  set(pass_file "${WORK_DIR}/pass")
+  file(WRITE "${pass_file}" "$ENV{LAUNCHER_SIGN_PASSWORD}")
+endif()
 
 # A timestamp server's countersignature differs on every signing; without one, the signing time
 # is SOURCE_DATE_EPOCH when given, so that the same key signs the same image into the same bytes.
 set(timestamp "")
 if(TIMESTAMP_URL)
-  set(timestamp -t "${TIMESTAMP_URL}")
+  set(timestamp -ts "${TIMESTAMP_URL}")
 elseif(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(timestamp -time "$ENV{SOURCE_DATE_EPOCH}")
 endif()
@@ -44,6 +53,6 @@ file(RENAME "${EXE}.signed" "${EXE}")
 get_filename_component(name "${EXE}" NAME)
 set(how "SHA-256")
 if(TIMESTAMP_URL)
-  string(APPEND how ", timestamped by ${TIMESTAMP_URL}")
+  string(APPEND how ", RFC 3161 timestamp by ${TIMESTAMP_URL}")
 endif()
 message("launcher: ${name} signed with ${PKCS12} (${how})")

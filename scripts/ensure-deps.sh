@@ -7,7 +7,7 @@ set -eu
 . "$(dirname "$0")/lib/build-root.sh"
 answer_help "$0" "$@"
 packages=(cmake make g++ python3 mingw-w64 wine64 googletest libgtest-dev clang libclang-rt-14-dev binutils
-          osslsigncode openssl python3-pefile)
+          osslsigncode openssl python3-pefile python3-jsonschema)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

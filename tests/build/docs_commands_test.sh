@@ -61,7 +61,7 @@ for command in apt-get cmake ctest sudo debootstrap mount umount modprobe chroot
 done
 # Sourced by the other scripts, not run: these answer when bash runs them. Every other file must
 # keep its run bit.
-sourced=(scripts/lib/build-root.sh scripts/wine-env.sh)
+sourced=(scripts/lib/build-root.sh scripts/lib/release-verify.sh scripts/wine-env.sh)
 named=$(grep -ohE 'scripts/[A-Za-z0-9_/.-]+\.sh' "${docs[@]}" | sort -u)
 [ -n "$named" ] || fail "found no script in ${docs[*]}"
 for script in $named; do

@@ -1,54 +1,59 @@
 #!/usr/bin/env bash
-# The release command (scripts/release.sh) on a complete payload folder, signed with a throwaway
-# certificate: the output folder holds the product, SHA256SUMS and the report and nothing else,
-# SHA256SUMS verifies, the report's figures are those of the file and the payload, the files the
-# payload table does not name are listed as left out (a case-only twin as the likely typo) and
-# counted nowhere, the signature verifies, and the password is nowhere. Each failure found before building (a payload file
-# missing, a wrong or no password, an output folder that exists) fails with its message, builds
-# nothing and leaves no output folder; so does each refusal after building, on real builds: a
-# build that fails, two builds that differ, a product the product check refuses. Where two files
-# differ is located to the byte.
+# The release command (scripts/release.sh) on a complete payload folder, and its --verify.
+#
+# A release signed with a throwaway key file (its password in a file): the output folder holds the
+# product, its SPDX bill of materials, SHA256SUMS and the report and nothing else, SHA256SUMS
+# verifies, the report's figures are those of the file and the payload, the files the payload
+# table does not name are listed as left out (a case-only twin as the likely typo) and counted
+# nowhere, the signature verifies, and the password is nowhere. The SBOM passes the SPDX 2.3
+# checks (tests/build/spdx/) and lists every payload file with its digest and the launcher's; a
+# second release of the same inputs, from another payload folder path and build root, writes the
+# same SBOM bytes.
+#
+# --verify passes on the folder; tests/build/release_signing_test.sh signs through a command with a
+# timestamp and has --verify refuse changed copies.
+#
+# Each failure found before building (a payload file missing, a wrong or no password, options
+# that do not go together, an output folder that exists) fails with its message, builds nothing
+# and leaves no output folder; so does each refusal after building, on real builds: a build that
+# fails, two builds that differ, a product the product check refuses. Where two files differ is
+# located to the byte.
 #
 # usage: release_test.sh SOURCE_DIR WORK_DIR PAYLOAD_DIR BUILD_DIR
 #   BUILD_DIR  a configured tree: the release is made with the versions in its cache
 set -u
 root=$1 work=$2 payload=$3 tree=$4
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-rm -rf "$work" && mkdir -p "$work/out"
-pass=$(openssl rand -hex 16)
-bash "$root/tests/build/make_test_signer.sh" "$work/cert" "$pass" || exit 1
-p12=$work/cert/signer.p12
-export SOURCE_DATE_EPOCH=1700000000
-export LAUNCHER_BUILD_ROOT=$work/root
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$tree/CMakeCache.txt"; }
-release() { bash "$root/scripts/release.sh" "$@"; }
+. "$root/tests/build/release_test_lib.sh"
 
 # --- Failures found before building ----------------------------------------------------------
-# Copies of the payload folder as hard links (no 21 MB copy; a link would be refused).
-copy_payload() { cp -rl "$payload" "$1" 2>/dev/null || { rm -rf "$1" && cp -r "$payload" "$1"; }; }
 # The payload without one file.
 gone=pqusb/PQUSB710/PQUSBXP/DPInst.exe
 [ -f "$payload/$gone" ] || { echo "FAIL: the payload folder has no $gone to remove"; exit 1; }
 copy_payload "$work/incomplete-payload" && rm "$work/incomplete-payload/$gone"
 mkdir -p "$work/out/exists" && echo kept >"$work/out/exists/earlier-release.txt"
-# case | LAUNCHER_SIGN_PASSWORD ("-": unset) | output folder | arguments | message
+# case | the password's variable ("-": none) | output folder | arguments | message
 cases=(
-  "a payload file missing|$pass|$work/out/missing|--payload $work/incomplete-payload --sign $p12|missing payload file: $gone"
-  "a wrong password|wrong-$pass|$work/out/wrong|--payload $payload --sign $p12|cannot open $p12 with the password in LAUNCHER_SIGN_PASSWORD (wrong password"
-  "no password|-|$work/out/nopass|--payload $payload --sign $p12|--sign needs the key's password in LAUNCHER_SIGN_PASSWORD"
-  "no such key|$pass|$work/out/nokey|--payload $payload --sign $work/cert/none.p12|the PKCS#12 file $work/cert/none.p12 does not exist"
-  "not a PKCS#12 file|$pass|$work/out/notkey|--payload $payload --sign $work/cert/cert.pem|cannot open $work/cert/cert.pem with the password"
-  "an output folder that exists|$pass|$work/out/exists|--payload $payload|$work/out/exists already exists"
+  "a payload file missing|LAUNCHER_SIGN_PASSWORD_FILE=$work/cert/password|$work/out/missing|--payload $work/incomplete-payload --sign $p12|missing payload file: $gone"
+  "a wrong password in the file|LAUNCHER_SIGN_PASSWORD_FILE=$work/cert/wrong-password|$work/out/wrong|--payload $payload --sign $p12|cannot open $p12 with the password in $work/cert/wrong-password (wrong password"
+  "a wrong password in the environment|LAUNCHER_SIGN_PASSWORD=wrong-$pass|$work/out/wrong-env|--payload $payload --sign $p12|cannot open $p12 with the password in LAUNCHER_SIGN_PASSWORD (wrong password"
+  "no password, no terminal|-|$work/out/nopass|--payload $payload --sign $p12|--sign needs the key's password: name a file holding it in LAUNCHER_SIGN_PASSWORD_FILE, or run the release from a terminal"
+  "a password file that does not exist|LAUNCHER_SIGN_PASSWORD_FILE=$work/cert/none|$work/out/nofile|--payload $payload --sign $p12|LAUNCHER_SIGN_PASSWORD_FILE names no file: $work/cert/none"
+  "no such key|LAUNCHER_SIGN_PASSWORD_FILE=$work/cert/password|$work/out/nokey|--payload $payload --sign $work/cert/none.p12|the PKCS#12 file $work/cert/none.p12 does not exist"
+  "not a PKCS#12 file|LAUNCHER_SIGN_PASSWORD_FILE=$work/cert/password|$work/out/notkey|--payload $payload --sign $work/cert/cert.pem|cannot open $work/cert/cert.pem with the password"
+  "a key file and a signing command|-|$work/out/both|--payload $payload --sign $p12 --sign-command true|--sign and --sign-command exclude each other"
+  "a timestamp without signing|-|$work/out/tsonly|--payload $payload --timestamp http://127.0.0.1:9|--timestamp needs --sign or --sign-command"
+  "a timestamp that is no address|-|$work/out/tsbad|--payload $payload --sign-command true --timestamp 127.0.0.1|--timestamp needs an http:// or https:// address"
+  "a signing setting for the builds|-|$work/out/define|--payload $payload -DLAUNCHER_SIGN_PKCS12=$p12|the release signs with --sign or --sign-command, not with -DLAUNCHER_SIGN_PKCS12="
+  "an output folder that exists|-|$work/out/exists|--payload $payload|$work/out/exists already exists"
 )
 for case in "${cases[@]}"; do
-  IFS='|' read -r name password out arguments message <<<"$case"
+  IFS='|' read -r name variable out arguments message <<<"$case"
   read -ra arguments <<<"$arguments"
-  if [ "$password" = - ]; then
-    env -u LAUNCHER_SIGN_PASSWORD bash "$root/scripts/release.sh" "${arguments[@]}" --out "$out" >"$work/case.log" 2>&1
-  else
-    LAUNCHER_SIGN_PASSWORD=$password release "${arguments[@]}" --out "$out" >"$work/case.log" 2>&1
-  fi
+  setting=()
+  [ "$variable" = - ] || setting=("$variable")
+  # No terminal: a release that would ask for the password must say so and stop.
+  env -u LAUNCHER_SIGN_PASSWORD -u LAUNCHER_SIGN_PASSWORD_FILE ${setting[@]+"${setting[@]}"} \
+    bash "$root/scripts/release.sh" "${arguments[@]}" --out "$out" </dev/null >"$work/case.log" 2>&1
   rc=$?
   problems=()
   [ $rc -ne 0 ] || problems+=("exit status 0")
@@ -109,17 +114,16 @@ copy_payload "$work/payload-with-extras"
 echo "notes" >"$work/payload-with-extras/pqusb/notes.txt"
 cp "$payload/setup.ini" "$work/payload-with-extras/SETUP.INI"
 out=$work/out/release
-LAUNCHER_SIGN_PASSWORD=$pass release --payload "$work/payload-with-extras" --sign "$p12" --out "$out" \
-  -DLAUNCHER_VERSION="$(cached LAUNCHER_VERSION)" -DLAUNCHER_MANIFEST_VERSION="$(cached LAUNCHER_MANIFEST_VERSION)" \
-  -DLAUNCHER_VERSION_LETTER="$(cached LAUNCHER_VERSION_LETTER)" >"$work/release.log" 2>&1 ||
+LAUNCHER_SIGN_PASSWORD_FILE=$work/cert/password release --payload "$work/payload-with-extras" --sign "$p12" \
+  --out "$out" "${versions[@]}" >"$work/release.log" 2>&1 ||
   { tail -40 "$work/release.log"; echo "FAIL: the signed release failed"; exit 1; }
 exe=$out/PQVirtualPortDriverSetup.exe
-[ "$(ls -A "$out" | LC_ALL=C sort | tr '\n' ' ')" = "PQVirtualPortDriverSetup.exe SHA256SUMS release-report.txt " ] ||
+[ "$(ls -A "$out" | LC_ALL=C sort | tr '\n' ' ')" = "PQVirtualPortDriverSetup.exe SHA256SUMS release-report.txt sbom.spdx.json " ] ||
   fail "the output folder holds: $(ls -A "$out" | tr '\n' ' ')"
 [ "$(ls -A "$work/out")" = "$(printf 'exists\nrelease')" ] ||
   fail "beside the output folder: $(ls -A "$work/out" | tr '\n' ' ')"
 (cd "$out" && sha256sum --strict -c SHA256SUMS) >"$work/sums.log" 2>&1 || { cat "$work/sums.log"; fail "SHA256SUMS does not verify"; }
-[ "$(cut -d' ' -f3 "$out/SHA256SUMS" | tr '\n' ' ')" = "PQVirtualPortDriverSetup.exe release-report.txt " ] ||
+[ "$(cut -d' ' -f3 "$out/SHA256SUMS" | tr '\n' ' ')" = "PQVirtualPortDriverSetup.exe release-report.txt sbom.spdx.json " ] ||
   fail "SHA256SUMS lists: $(cut -d' ' -f3 "$out/SHA256SUMS" | tr '\n' ' ')"
 
 # The report's figures, each against the file, the payload folder, the tree's cache or the system.
@@ -147,7 +151,8 @@ contained=(
   "$(i686-w64-mingw32-g++-win32 --version | head -1)|$(report compiler)"
   "$(dpkg-query -W -f '${Version}' g++-mingw-w64-i686-win32)|$(report compiler)"
   "binutils-mingw-w64-i686 $(dpkg-query -W -f '${Version}' binutils-mingw-w64-i686)|$(report binutils)"
-  "yes: SHA-256 by CN=Throwaway launcher test signer, signing time $SOURCE_DATE_EPOCH|$(report signed)"
+  "yes: SHA-256 by $signer, signing time $SOURCE_DATE_EPOCH (2023-11-14 22:13:20 UTC), no timestamp server; signed with the PKCS#12 file $p12|$(report signed)"
+  "sbom.spdx.json (SPDX 2.3|$(report 'bill of materials')"
 )
 for figure in "${contained[@]}"; do
   IFS='|' read -r wanted reported <<<"$figure"
@@ -165,15 +170,29 @@ osslsigncode verify -CAfile "$work/cert/cert.pem" -in "$exe" >"$work/verify.log"
   { cat "$work/verify.log"; fail "the released product's signature does not verify"; }
 grep -rqF "$pass" "$out" "$LAUNCHER_BUILD_ROOT" "$work/release.log" && fail "the password is in the output, a build or the log"
 
+# The bill of materials.
+check_sbom "$out" --signer "$signer"
+
+# The same inputs from another path of the payload folder (the one without the extra files) and
+# another build root and output folder: the same bill of materials, byte for byte.
+LAUNCHER_BUILD_ROOT=$work/root-again LAUNCHER_SIGN_PASSWORD_FILE=$work/cert/password \
+  release --payload "$payload" --sign "$p12" --out "$work/again/release" "${versions[@]}" >"$work/again.log" 2>&1 ||
+  { tail -40 "$work/again.log"; fail "the second signed release failed"; }
+cmp "$out/sbom.spdx.json" "$work/again/release/sbom.spdx.json" ||
+  { diff "$out/sbom.spdx.json" "$work/again/release/sbom.spdx.json" | head -20; fail "two releases of the same inputs wrote different SBOMs"; }
+rm -rf "$work/root-again" "$work/again"
+
+verify "$out" >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "--verify refuses $out"; }
+
 # How the release says where two builds differ: one byte changed in the resources.
 offset=$(( $(stat -c %s "$exe") / 2 ))
 cp "$exe" "$work/changed.exe"
-byte=$(od -An -tu1 -j "$offset" -N1 "$exe" | tr -d ' ')
-printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of="$work/changed.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+flip_byte "$work/changed.exe" "$offset"
 where=$(python3 "$root/tools/first_difference.py" "$exe" "$work/changed.exe")
 [ "$where" = "first at byte offset $offset (0x$(printf %x "$offset")), in section .rsrc; 1 of the first $(stat -c %s "$exe") bytes differ" ] ||
   fail "the difference is reported as '$where'"
 
 [ $failures -eq 0 ] || exit 1
-echo "release_test: a signed release of $(report 'payload files') payload files, complete and verified;" \
-  "${#cases[@]} failures found before building and ${#refusals[@]} after left no output"
+echo "release_test: a signed release of $(report 'payload files') payload files, complete and verified, with" \
+  "the same SBOM from a second release; ${#cases[@]} failures found before building and ${#refusals[@]} after" \
+  "left no output"
