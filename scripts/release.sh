@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # usage: scripts/release.sh --payload DIR [--sign PKCS12 | --sign-command CMD] [--timestamp URL]
-#                           [--out DIR] [-DNAME=VALUE ...]
+#                           [--check-kit] [--out DIR] [-DNAME=VALUE ...]
 #        scripts/release.sh --verify DIR [--payload DIR]
 # The release: builds the 32-bit product from a payload folder in a fresh build folder, runs the
 # product check, signs it when asked and checks it again, builds it again in another folder and
@@ -14,6 +14,8 @@
 #   --sign-command CMD  sign through this shell command instead: it is run with the file's path
 #                       appended as its last argument and must sign that file in place
 #   --timestamp URL     add an RFC 3161 timestamp from this time-stamping authority
+#   --check-kit         also build the Windows check kit from the same sources, with the
+#                       stand-in payload (never the payload folder), into windows-check-kit/
 #   --out DIR           the output folder; it must not exist yet (default: <build root>/release)
 #   -DNAME=VALUE        a cache setting for both builds, e.g. -DLAUNCHER_VERSION=8.7.1.0
 #   --verify DIR        build nothing: check a release folder as received (SHA256SUMS, the
@@ -34,12 +36,12 @@
 # leaves no output folder. The payload and the key are checked before anything is built.
 set -eu
 . "$(dirname "$0")/lib/build-root.sh"
-usage="usage: release.sh --payload DIR [--sign PKCS12 | --sign-command CMD] [--timestamp URL] [--out DIR] [-DNAME=VALUE ...], or release.sh --verify DIR [--payload DIR]"
+usage="usage: release.sh --payload DIR [--sign PKCS12 | --sign-command CMD] [--timestamp URL] [--check-kit] [--out DIR] [-DNAME=VALUE ...], or release.sh --verify DIR [--payload DIR]"
 die() { echo "release: FAILED: $*" >&2; exit 1; }
 # Paths given relative to the caller's folder, taken before leaving it.
 absolute() { realpath -m -- "$1"; }
 
-payload= sign= sign_command= timestamp_url= outdir= verify=
+payload= sign= sign_command= timestamp_url= outdir= verify= check_kit=
 defines=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -54,7 +56,9 @@ while [ $# -gt 0 ]; do
         --verify) verify=$(absolute "$2") ;;
       esac
       shift 2 ;;
+    --check-kit) check_kit=yes; shift ;;
     -DLAUNCHER_SIGN_*) die "the release signs with --sign or --sign-command, not with $1" ;;
+    -DLAUNCHER_PAYLOAD_DIR=*) die "the release takes its payload folder from --payload, not from $1" ;;
     -D?*=*) defines+=("$1"); shift ;;
     -h | --help) script_usage "$0"; exit 0 ;;
     *) die "unknown argument '$1'; $usage" ;;
@@ -75,7 +79,7 @@ product_check() {
 }
 
 if [ -n "$verify" ]; then
-  [ -z "$sign$sign_command$timestamp_url$outdir" ] && [ ${#defines[@]} -eq 0 ] ||
+  [ -z "$sign$sign_command$timestamp_url$outdir$check_kit" ] && [ ${#defines[@]} -eq 0 ] ||
     die "--verify takes no other option than --payload; $usage"
   scripts/ensure-deps.sh
   . scripts/lib/release-verify.sh
@@ -251,6 +255,22 @@ fi
 [ "$(toolchain)" = "$toolchain_used" ] ||
   die "the toolchain changed while the release was built (before: $toolchain_used; now: $(toolchain))"
 
+# The check kit a release engineer runs on each Windows version (docs/testing.md): the same
+# sources and settings, but the stand-in payload the build makes, so the kit never carries the
+# product's files; the kit tree's cache must say so.
+kit_files=()
+if [ -n "$check_kit" ]; then
+  kit_tree=$builds/check-kit
+  say "building the Windows check kit in $kit_tree, with the stand-in payload"
+  cmake --preset x86 -B "$kit_tree" ${defines[@]+"${defines[@]}"} >"$kit_tree.log" 2>&1 &&
+    cmake --build "$kit_tree" --target windows_check_kit -j"$jobs" >>"$kit_tree.log" 2>&1 ||
+    { tail -30 "$kit_tree.log"; die "the check kit's build in $kit_tree failed (log: $kit_tree.log)"; }
+  kit_payload=$(sed -n 's/^LAUNCHER_PAYLOAD_DIR:[A-Z]*=//p' "$kit_tree/CMakeCache.txt")
+  [ "$kit_payload" = "$kit_tree/standin-payload" ] ||
+    die "the check kit was built with the payload folder $kit_payload, not the stand-in payload"
+  [ -n "$(ls -A "$kit_tree/windows-check-kit" 2>/dev/null)" ] || die "the check kit's build left no $kit_tree/windows-check-kit"
+fi
+
 # The SBOM's build tools: relationship, the file whose package it is, what it is.
 tool_rows=(
   "BUILD_TOOL_OF|$cxx|the C++ compiler, with its C++ runtime"
@@ -310,6 +330,10 @@ parent=$(dirname "$outdir")
 mkdir -p "$parent"
 staging=$(mktemp -d "$parent/.$(basename "$outdir").partial.XXXXXX")
 cp "$product" "$staging/$name"
+if [ -n "$check_kit" ]; then
+  cp -r "$kit_tree/windows-check-kit" "$staging/windows-check-kit"
+  mapfile -t kit_files < <(cd "$staging" && find windows-check-kit -type f | LC_ALL=C sort)
+fi
 sbom_args=()
 for line in ${sbom_signature[@]+"${sbom_signature[@]}"}; do sbom_args+=(--signature "$line"); done
 $python tools/sbom.py "${table[@]}" --exe "$staging/$name" --tools "$tools_file" --source "$source_state" \
@@ -345,12 +369,17 @@ field() { printf '%-19s %s\n' "$1:" "$2"; }
   field "product check" "passed (format, Windows 2000 imports, resources, versions${signer:+, signature})"
   field reproducible "yes: a second build in another folder gave the same bytes${signer:+ (before signing)}"
   field "bill of materials" "sbom.spdx.json (SPDX 2.3: the launcher, its $(value files) payload files, the build tools, the source)"
+  if [ -n "$check_kit" ]; then
+    field "check kit" "windows-check-kit/, ${#kit_files[@]} files, $(cd "$staging" && cat "${kit_files[@]}" | wc -c) bytes: built from the same sources with the stand-in payload, to run on each Windows version (docs/testing.md)"
+  else
+    field "check kit" none
+  fi
   echo
   echo "The payload digest is the SHA-256 of the lines \"<file's SHA-256>  <path>\" (sha256sum's"
   echo "format, paths relative to the payload folder, \"/\"-separated), one per payload file,"
   echo "sorted by path in byte order. \"scripts/release.sh --verify DIR\" checks this folder."
 } >"$staging/release-report.txt"
-(cd "$staging" && sha256sum "$name" release-report.txt sbom.spdx.json >SHA256SUMS)
+(cd "$staging" && sha256sum "$name" release-report.txt sbom.spdx.json ${kit_files[@]+"${kit_files[@]}"} >SHA256SUMS)
 chmod 755 "$staging"
 mv -T "$staging" "$outdir" || die "cannot move the release into $outdir"
 staging=

@@ -3,7 +3,7 @@
 # verify_release DIR [PAYLOAD_DIR]: checks a release folder as received, building nothing, and
 # stops at the first thing that differs, naming it. In this order:
 #   1. every file of the folder against SHA256SUMS, which lists the three files a release writes
-#      and every other file there;
+#      and every other file there (the check kit's in windows-check-kit/);
 #   2. the signature: it verifies (scripts/inspect-product.sh's trust anchor: the certificates it
 #      carries) by the signer the SBOM and the report record; a signature they record that the
 #      launcher lacks is a stripped signature, one they do not record fails too;
@@ -19,10 +19,14 @@ verify_sums() {  # DIR: every file there against SHA256SUMS
   [ -f "$dir/SHA256SUMS" ] || verify_failed "$dir holds no SHA256SUMS"
   while IFS= read -r line || [ -n "$line" ]; do
     number=$((number + 1))
-    [[ $line =~ ^([0-9a-f]{64})\ [\ *]([^/]+)$ ]] ||
+    [[ $line =~ ^([0-9a-f]{64})\ [\ *]([^/].*)$ ]] ||
       verify_failed "line $number of SHA256SUMS is no \"<SHA-256>  <file>\" line: $line"
     digest=${BASH_REMATCH[1]} file=${BASH_REMATCH[2]}
-    [ -f "$dir/$file" ] && [ ! -L "$dir/$file" ] || verify_failed "$file, listed in SHA256SUMS, is missing"
+    # A path inside the folder, in sha256sum's own spelling: no step up, out or through a link.
+    [[ /$file/ != */../* && /$file/ != */./* && /$file/ != *//* ]] ||
+      verify_failed "line $number of SHA256SUMS names a path outside the folder: $file"
+    [ -f "$dir/$file" ] && [ "$(realpath -e -- "$dir/$file" 2>/dev/null)" = "$(realpath -e -- "$dir")/$file" ] ||
+      verify_failed "$file, listed in SHA256SUMS, is missing"
     [ "$(sha256sum <"$dir/$file" | cut -d' ' -f1)" = "$digest" ] || verify_failed "$file does not match SHA256SUMS"
     listed+="$file "
   done <"$dir/SHA256SUMS"
@@ -31,7 +35,7 @@ verify_sums() {  # DIR: every file there against SHA256SUMS
   done
   while IFS= read -r file; do
     [ "$file" = SHA256SUMS ] || [[ $listed == *" $file "* ]] || verify_failed "$file is in the folder but not in SHA256SUMS"
-  done < <(ls -A "$dir")
+  done < <(find "$dir" -mindepth 1 ! -type d -printf '%P\n' | LC_ALL=C sort)
 }
 
 verify_release() {

@@ -8,7 +8,9 @@
 # nowhere, the signature verifies, and the password is nowhere. The SBOM passes the SPDX 2.3
 # checks (tests/build/spdx/) and lists every payload file with its digest and the launcher's; a
 # second release of the same inputs, from another payload folder path and build root, writes the
-# same SBOM bytes.
+# same SBOM bytes. That release also carries the Windows check kit (--check-kit): the kit tree's
+# files, built with its own stand-in payload, each in SHA256SUMS; --verify passes on it and names a
+# changed kit file and kit files reached through a link out of the folder.
 #
 # --verify passes on the folder; tests/build/release_signing_test.sh signs through a command with a
 # timestamp and has --verify refuse changed copies.
@@ -44,6 +46,7 @@ cases=(
   "a timestamp without signing|-|$work/out/tsonly|--payload $payload --timestamp http://127.0.0.1:9|--timestamp needs --sign or --sign-command"
   "a timestamp that is no address|-|$work/out/tsbad|--payload $payload --sign-command true --timestamp 127.0.0.1|--timestamp needs an http:// or https:// address"
   "a signing setting for the builds|-|$work/out/define|--payload $payload -DLAUNCHER_SIGN_PKCS12=$p12|the release signs with --sign or --sign-command, not with -DLAUNCHER_SIGN_PKCS12="
+  "a payload setting for the builds|-|$work/out/payload-define|--payload $payload -DLAUNCHER_PAYLOAD_DIR=$payload|the release takes its payload folder from --payload, not from -DLAUNCHER_PAYLOAD_DIR="
   "an output folder that exists|-|$work/out/exists|--payload $payload|$work/out/exists already exists"
 )
 for case in "${cases[@]}"; do
@@ -174,12 +177,42 @@ grep -rqF "$pass" "$out" "$LAUNCHER_BUILD_ROOT" "$work/release.log" && fail "the
 check_sbom "$out" --signer "$signer"
 
 # The same inputs from another path of the payload folder (the one without the extra files) and
-# another build root and output folder: the same bill of materials, byte for byte.
+# another build root and output folder, with the check kit beside it: the same bill of materials,
+# byte for byte.
+again=$work/again/release
 LAUNCHER_BUILD_ROOT=$work/root-again LAUNCHER_SIGN_PASSWORD_FILE=$work/cert/password \
-  release --payload "$payload" --sign "$p12" --out "$work/again/release" "${versions[@]}" >"$work/again.log" 2>&1 ||
+  release --payload "$payload" --sign "$p12" --check-kit --out "$again" "${versions[@]}" >"$work/again.log" 2>&1 ||
   { tail -40 "$work/again.log"; fail "the second signed release failed"; }
-cmp "$out/sbom.spdx.json" "$work/again/release/sbom.spdx.json" ||
-  { diff "$out/sbom.spdx.json" "$work/again/release/sbom.spdx.json" | head -20; fail "two releases of the same inputs wrote different SBOMs"; }
+cmp "$out/sbom.spdx.json" "$again/sbom.spdx.json" ||
+  { diff "$out/sbom.spdx.json" "$again/sbom.spdx.json" | head -20; fail "two releases of the same inputs wrote different SBOMs"; }
+
+# The check kit beside it: the kit tree's four files, covered by SHA256SUMS and named in the
+# report, its launcher the one built with that tree's own stand-in payload.
+kit_tree=$work/root-again/release-builds/check-kit
+kit_names="README.txt check-launcher.exe planted_library.dll PQVirtualPortDriverSetup.exe"
+[ "$(ls -A "$again/windows-check-kit" | LC_ALL=C sort | tr '\n' ' ')" = "$(tr ' ' '\n' <<<"$kit_names" | LC_ALL=C sort | tr '\n' ' ')" ] ||
+  fail "the check kit holds: $(ls -A "$again/windows-check-kit" | tr '\n' ' ')"
+for kit_file in $kit_names; do
+  cmp -s "$again/windows-check-kit/$kit_file" "$kit_tree/windows-check-kit/$kit_file" || fail "the kit's $kit_file is not the kit tree's"
+  grep -qE "^[0-9a-f]{64}  windows-check-kit/$kit_file\$" "$again/SHA256SUMS" || fail "SHA256SUMS does not list the kit's $kit_file"
+done
+[ "$(sed -n 's/^LAUNCHER_PAYLOAD_DIR:[A-Z]*=//p' "$kit_tree/CMakeCache.txt")" = "$kit_tree/standin-payload" ] ||
+  fail "the check kit was built with another payload than its own stand-in one"
+[[ $(sed -n 's/^check kit: *//p' "$again/release-report.txt") == "windows-check-kit/, 4 files, "*" bytes: built from the same sources with the stand-in payload"* ]] ||
+  fail "the report says check kit: $(sed -n 's/^check kit: *//p' "$again/release-report.txt")"
+[ "$(report 'check kit')" = none ] || fail "a release without --check-kit reports the check kit: $(report 'check kit')"
+(cd "$again" && sha256sum --strict -c SHA256SUMS) >"$work/sums.log" 2>&1 || { cat "$work/sums.log"; fail "SHA256SUMS of the release with the kit does not verify"; }
+verify "$again" >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "--verify refuses $again, with its check kit"; }
+# The kit's files reached through a link out of the folder, and a kit file changed.
+mv "$again/windows-check-kit" "$work/again/kit-elsewhere" && ln -s ../kit-elsewhere "$again/windows-check-kit"
+verify "$again" >"$work/verify.log" 2>&1 && fail "--verify passes a release whose kit is a link out of the folder"
+grep -qF "release: verify: FAILED: windows-check-kit/PQVirtualPortDriverSetup.exe, listed in SHA256SUMS, is missing" "$work/verify.log" ||
+  { cat "$work/verify.log"; fail "--verify does not name the kit reached through a link"; }
+rm "$again/windows-check-kit" && mv "$work/again/kit-elsewhere" "$again/windows-check-kit"
+flip_byte "$again/windows-check-kit/check-launcher.exe" 1000
+verify "$again" >"$work/verify.log" 2>&1 && fail "--verify passes a release whose kit changed"
+grep -qF "release: verify: FAILED: windows-check-kit/check-launcher.exe does not match SHA256SUMS" "$work/verify.log" ||
+  { cat "$work/verify.log"; fail "--verify does not name the kit's changed file"; }
 rm -rf "$work/root-again" "$work/again"
 
 verify "$out" >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "--verify refuses $out"; }
