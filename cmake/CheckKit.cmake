@@ -20,12 +20,9 @@ target_link_libraries(check_launcher PRIVATE packager_lib ole32 oleaut32 tasksch
 set_target_properties(check_launcher PROPERTIES
   OUTPUT_NAME check-launcher RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/check-kit-program)
 
-if(LAUNCHER_TARGET_ARCH STREQUAL "x64")
-  set(_kit_all ALL)  # the x64 tree's test windows_check_kit runs it
-else()
-  set(_kit_all "")   # the shipped kit; the guest lane and the release build it on request
-endif()
-add_custom_target(windows_check_kit ${_kit_all}
+# Built with the tree, so the test command always makes it: the x86 tree's is the shipped kit
+# (the guest lane runs its program), the x64 tree's is the one its Wine test runs.
+add_custom_target(windows_check_kit ALL
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CHECK_KIT_OUTPUT_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CHECK_KIT_OUTPUT_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:launcher> $<TARGET_FILE:check_launcher>
